@@ -1,0 +1,38 @@
+# Two commands do all the set-up: `make run` and `make test`.
+BUILD ?= build
+ASAN_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test test-sanitize soak bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G "$$(command -v ninja >/dev/null && echo Ninja || echo Unix\ Makefiles)" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -n "$$DISPLAY" ]; then \
+	  $(BUILD)/bin/kitchen; \
+	else \
+	  echo "make run: no DISPLAY, starting the instrument under xvfb-run"; \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/kitchen; \
+	fi
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-sanitize: deps
+	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) -G "$$(command -v ninja >/dev/null && echo Ninja || echo Unix\ Makefiles)" -DCMAKE_BUILD_TYPE=Debug -DKITCHEN_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosanitize
+
+bench: build
+	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+	@scripts/run-benchmarks $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,42 @@
+#pragma once
+// Window, frame loop and the running application.
+#include <string>
+
+class ofBaseApp;
+
+enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
+
+// The GLUT window. main() owns it; the toolkit only refers to it.
+class ofAppGlutWindow {
+public:
+    ofAppGlutWindow() = default;
+};
+
+// Opens the window (not yet shown until ofRunApp).
+void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int screenMode);
+
+// Working folder = executable's folder, data root = "data/" beside it, exit handler,
+// random seed, elapsed clock, app->setup(), app->update() once, then the main loop.
+// Never returns; the process ends through the exit handler, which calls the sound
+// shutdown hook first and then app->exit(), once.
+void ofRunApp(ofBaseApp* app);
+
+ofBaseApp* ofGetAppPtr();
+// Tests put an application object in place without running it.
+void ofSetAppPtr(ofBaseApp* app);
+
+int ofGetWidth();
+int ofGetHeight();
+// Tests choose the size that ofGetWidth/ofGetHeight report without a window.
+void ofSetWindowSizeForTesting(int w, int h);
+
+void ofSetFrameRate(int targetRate);
+float ofGetFrameRate();
+unsigned long ofGetFrameNum();
+
+// The sound layer registers its shutdown here when it opens the sound system; the exit
+// handler runs it before the app's exit().
+void ofSetSoundShutdownHook(void (*hook)());
+
+// Ends the process through the exit handler (as Escape does).
+void ofExit(int status = 0);

@@ -1,0 +1,37 @@
+#pragma once
+// Small utilities: data folder, local time, random numbers, number formatting.
+#include <sstream>
+#include <string>
+
+// Relative names resolve against the data root ("data/" beside the executable once
+// ofRunApp has run). Absolute names are returned unchanged.
+std::string ofToDataPath(const std::string& path, bool makeAbsolute = false);
+void ofSetDataPathRoot(const std::string& root);
+std::string ofGetDataPathRoot();
+
+// Milliseconds since ofRunApp restarted the clock (or since ofResetElapsedTimeCounter).
+unsigned long ofGetElapsedTimeMillis();
+float ofGetElapsedTimef();
+void ofResetElapsedTimeCounter();
+// Tests freeze the clock at a given value; a negative value lets it run again.
+void ofSetElapsedTimeMillisForTesting(long millis);
+
+// Local date and time.
+int ofGetYear();
+int ofGetMonth();
+int ofGetDay();
+int ofGetHours();
+int ofGetMinutes();
+int ofGetSeconds();
+
+void ofSeedRandom();
+void ofSeedRandom(unsigned seed);
+float ofRandomuf();                 // uniform in [0, 1)
+float ofRandom(float min, float max);
+
+template <typename T>
+std::string ofToString(const T& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
