@@ -19,11 +19,10 @@ using Clock = std::chrono::steady_clock;
 std::atomic<Clock::rep> clockStart{Clock::now().time_since_epoch().count()};
 std::atomic<long> frozenMillis{-1};
 
+// At namespace scope so it outlives the exit handler (a function-local static made
+// after atexit registration would be destroyed first).
 std::mutex randomLock;
-std::mt19937& generator() {
-    static std::mt19937 g(5489u);
-    return g;
-}
+std::mt19937 generator(5489u);
 
 std::tm localNow() {
     std::time_t now = std::time(nullptr);
@@ -87,13 +86,13 @@ void ofSeedRandom() {
 
 void ofSeedRandom(unsigned seed) {
     std::lock_guard<std::mutex> hold(randomLock);
-    generator().seed(seed);
+    generator.seed(seed);
 }
 
 float ofRandomuf() {
     std::lock_guard<std::mutex> hold(randomLock);
     // 24 random bits make every float in [0, 1) on an even grid, never 1 itself.
-    return float(generator()() >> 8) / 16777216.0f;
+    return float(generator() >> 8) / 16777216.0f;
 }
 
 float ofRandom(float min, float max) { return min + (max - min) * ofRandomuf(); }
