@@ -44,8 +44,13 @@ public:
     int getBytesPerPixel() const;
 
 private:
+    void pixelsChanged();
+
     int width = 0;
     int height = 0;
     ofImageType type = OF_IMAGE_UNDEFINED;
     std::vector<uint8_t> pixels;
+    // The RGBA copy that drawing hands to the renderer, made on the first draw after a change.
+    mutable std::vector<uint8_t> drawPixels;
+    mutable bool drawPixelsStale = true;
 };
