@@ -1,0 +1,44 @@
+#pragma once
+// Receives OSC over UDP on a listener thread of its own and queues the decoded messages
+// under one mutex; the main thread takes them out.
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "ofxOscMessage.h"
+
+class ofxOscReceiver {
+public:
+    ofxOscReceiver() = default;
+    // Stops the listener loop and waits for the thread before the socket and the lock go.
+    ~ofxOscReceiver();
+    ofxOscReceiver(const ofxOscReceiver&) = delete;
+    ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
+
+    // Listens on the port on every local IPv4 address (port 0: one the system picks). A port
+    // that cannot be bound is logged ("unable to bind udp socket") and leaves the receiver idle.
+    void setup(int port);
+    // The port listened on; 0 while not listening.
+    int getPort() const { return boundPort; }
+
+    bool hasWaitingMessages();
+    // Moves the oldest queued message into message; false on an empty queue.
+    bool getNextMessage(ofxOscMessage* message);
+
+    // Decodes one datagram and queues its messages in order, nested bundles included. A
+    // datagram that is not well-formed OSC is dropped whole with one warning; the answer
+    // says whether it was queued. The listener thread calls this for every datagram.
+    bool decodeDatagram(const char* data, size_t size);
+
+private:
+    void shutdown();
+    void listen();
+
+    int socketFd = -1;
+    int wakeFd = -1;  // written once to break the listener loop, even before it has started
+    int boundPort = 0;
+    std::thread listener;
+    std::mutex lock;
+    std::deque<ofxOscMessage> queue;
+};

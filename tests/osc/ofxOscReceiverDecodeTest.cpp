@@ -1,0 +1,188 @@
+// The decode path alone, every datagram in a heap buffer of its exact size: this binary
+// also runs under valgrind, which sees reads that leave the buffer inside oscpack too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "oscTestPackets.h"
+#include "ofxOscReceiver.h"
+
+using namespace oscTest;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+std::vector<ofxOscMessage> drain(ofxOscReceiver& r) {
+    std::vector<ofxOscMessage> out;
+    ofxOscMessage m;
+    while (r.getNextMessage(&m)) out.push_back(m);
+    return out;
+}
+
+int countLines(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+Datagram nested(int depth) {
+    Writer w;
+    for (int i = 0; i < depth; ++i) w.out << osc::BeginBundleImmediate;
+    w.out << osc::BeginMessage("/deep") << int32_t(depth) << osc::EndMessage;
+    for (int i = 0; i < depth; ++i) w.out << osc::EndBundle;
+    return w.datagram();
+}
+
+// A TUIO frame whose middle element has a type tag that OSC does not know.
+Datagram frameWithBadMiddle() {
+    Datagram d = tuioFrame({1, 2}, {{1, 0.1f, 0.2f}, {2, 0.3f, 0.4f}});
+    const std::string set = "set";
+    auto at = std::search(d.begin(), d.end(), set.begin(), set.end());
+    auto tags = std::find(at - 12, at, ',');
+    tags[1] = 'x';
+    return d;
+}
+
+}  // namespace
+
+TEST(ofxOscReceiverDecode, KeepsIntsFloatsAndStrings) {
+    Writer w;
+    w.out << osc::BeginMessage("/tuio/2Dcur") << "set" << int32_t(-5) << 0.25f << osc::EndMessage;
+    ofxOscReceiver r;
+    ASSERT_TRUE(r.decodeDatagram(w.datagram().data(), w.out.Size()));
+    auto got = drain(r);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].getAddress(), "/tuio/2Dcur");
+    ASSERT_EQ(got[0].getNumArgs(), 3);
+    EXPECT_EQ(got[0].getArgAsString(0), "set");
+    EXPECT_EQ(got[0].getArgAsInt32(1), -5);
+    EXPECT_EQ(got[0].getArgAsFloat(2), 0.25f);
+}
+
+TEST(ofxOscReceiverDecode, LeavesOutOtherTypesWithOneLineEach) {
+    const char blob[3] = {1, 2, 3};
+    Writer w;
+    w.out << osc::BeginMessage("/mix") << int64_t(1) << "a" << 2.0 << true << osc::OscNil << osc::Blob(blob, 3)
+          << osc::Symbol("sym") << 'c' << int32_t(4) << osc::BeginArray << 5.0f << osc::EndArray << osc::EndMessage;
+    ofxOscReceiver r;
+    CaptureStdout();
+    ASSERT_TRUE(r.decodeDatagram(w.datagram().data(), w.out.Size()));
+    std::string out = GetCapturedStdout();
+    // int64, double, true, nil, blob, symbol, char and the two array marks.
+    EXPECT_EQ(countLines(out, "message argument is not int, float, or string\n"), 9);
+    auto got = drain(r);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].getNumArgs(), 3);
+    EXPECT_EQ(got[0].getArgAsString(0), "a");
+    EXPECT_EQ(got[0].getArgAsInt32(1), 4);
+    EXPECT_EQ(got[0].getArgAsFloat(2), 5.0f);
+}
+
+TEST(ofxOscReceiverDecode, UnpacksNestedBundlesInOrder) {
+    Writer w;
+    w.out << osc::BeginBundleImmediate << osc::BeginMessage("/1") << osc::EndMessage;
+    w.out << osc::BeginBundleImmediate << osc::BeginMessage("/2") << osc::EndMessage;
+    w.out << osc::BeginBundleImmediate << osc::BeginMessage("/3") << osc::EndMessage << osc::EndBundle;
+    w.out << osc::BeginMessage("/4") << osc::EndMessage << osc::EndBundle;
+    w.out << osc::BeginMessage("/5") << osc::EndMessage << osc::EndBundle;
+    ofxOscReceiver r;
+    ASSERT_TRUE(r.decodeDatagram(w.datagram().data(), w.out.Size()));
+    std::string order;
+    for (auto& m : drain(r)) order += m.getAddress();
+    EXPECT_EQ(order, "/1/2/3/4/5");
+}
+
+TEST(ofxOscReceiverDecode, AcceptsMessagesWithoutArguments) {
+    const Datagram cases[] = {
+        bytes("/a\0\0"),              // no type tags at all
+        bytes("/a\0\0,\0\0\0"),       // an empty type tag string
+        bytes("#bundle\0\0\0\0\0\0\0\0\1"),  // an empty bundle
+        bytes("\0\0\0\0,\0\0\0"),     // an empty address
+    };
+    for (const Datagram& d : cases) {
+        ofxOscReceiver r;
+        EXPECT_TRUE(r.decodeDatagram(d.data(), d.size()));
+        for (auto& m : drain(r)) EXPECT_EQ(m.getNumArgs(), 0);
+    }
+}
+
+TEST(ofxOscReceiverDecode, DropsBrokenDatagramsWholeWithOneWarning) {
+    Datagram bigBlob = bytes("/b\0\0,b\0\0");
+    appendBigEndian(bigBlob, 0xFFFFFFFFu);
+    Datagram longElement = bytes("#bundle\0\0\0\0\0\0\0\0\1");
+    appendBigEndian(longElement, 8);
+    longElement.insert(longElement.end(), {'/', 'a', 0, 0});
+    Datagram negativeElement = bytes("#bundle\0\0\0\0\0\0\0\0\1");
+    appendBigEndian(negativeElement, 0xFFFFFFFCu);
+    Datagram tooDeep = nested(17);
+    struct Case {
+        const char* name;
+        Datagram bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"not a multiple of four", bytes("/a\0\0,i\0\0\0\0\0")},
+        {"address not terminated", bytes("/abc")},
+        {"type tags missing", bytes("/a\0\0xi\0\0\0\0\0\1")},
+        {"type tags not terminated", bytes("/a\0\0,iii")},
+        {"unknown type tag", bytes("/a\0\0,x\0\0")},
+        {"int cut short", bytes("/a\0\0,i\0\0")},
+        {"double cut short", bytes("/a\0\0,d\0\0\0\0\0\0")},
+        {"string not terminated", bytes("/a\0\0,s\0\0abcd")},
+        {"blob size cut short", bytes("/a\0\0,b\0\0")},
+        {"short blob", bytes("/a\0\0,b\0\0\0\0\0\x10")},
+        {"huge blob", bigBlob},
+        {"array closed first", bytes("/a\0\0,]\0\0")},
+        {"array left open", bytes("/a\0\0,[\0\0")},
+        {"bad bundle header", bytes("#bundlX\0\0\0\0\0\0\0\0\1")},
+        {"bundle header cut short", bytes("#bundle\0\0\0\0\0")},
+        {"element longer than the bundle", longElement},
+        {"element of negative size", negativeElement},
+        {"element of size zero", bytes("#bundle\0\0\0\0\0\0\0\0\1\0\0\0\0")},
+        {"element not a multiple of four", bytes("#bundle\0\0\0\0\0\0\0\0\1\0\0\0\x02/a\0\0")},
+        {"bundles nested too deep", tooDeep},
+        {"a bad message in the middle of a frame", frameWithBadMiddle()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Datagram exact(c.bytes);
+        ofxOscReceiver r;
+        CaptureStdout();
+        EXPECT_FALSE(r.decodeDatagram(exact.data(), exact.size()));
+        std::string out = GetCapturedStdout();
+        EXPECT_EQ(countLines(out, "\n"), 1) << out;
+        EXPECT_EQ(countLines(out, "not well-formed OSC"), 1) << out;
+        EXPECT_FALSE(r.hasWaitingMessages());
+    }
+}
+
+TEST(ofxOscReceiverDecode, NestsSixteenBundlesDeep) {
+    Datagram d = nested(16);
+    ofxOscReceiver r;
+    ASSERT_TRUE(r.decodeDatagram(d.data(), d.size()));
+    auto got = drain(r);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].getArgAsInt32(0), 16);
+}
+
+TEST(ofxOscReceiverDecode, SurvivesTheFuzzCorpus) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(OSC_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        Datagram d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ofxOscReceiver r;
+        CaptureStdout();
+        r.decodeDatagram(d.data(), d.size());
+        GetCapturedStdout();
+        for (auto& m : drain(r))
+            for (int i = 0; i < m.getNumArgs(); ++i) EXPECT_NE(m.getArgType(i), OFXOSC_TYPE_NONE);
+        ++files;
+    }
+    EXPECT_GT(files, 5);
+}
