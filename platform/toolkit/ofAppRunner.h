@@ -6,6 +6,10 @@ class ofBaseApp;
 
 enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
 
+// Key codes: ASCII for ordinary keys; GLUT's special keys (arrows, F1...) arrive as
+// their GLUT code plus OF_KEY_MODIFIER.
+enum { OF_KEY_ESC = 27, OF_KEY_MODIFIER = 0x0100 };
+
 // The GLUT window. main() owns it; the toolkit only refers to it.
 class ofAppGlutWindow {
 public:

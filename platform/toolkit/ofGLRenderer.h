@@ -1,0 +1,37 @@
+#pragma once
+// The program's renderer: immediate-mode OpenGL into the GLUT window, with the origin at
+// the top left and y downwards, one unit a pixel. Needs the window's GL context.
+#include <vector>
+
+#include "ofRenderer.h"
+
+class ofGLRenderer : public ofRenderer {
+public:
+    // The frame loop brackets each frame: the projection follows the window's size, and
+    // reads inside a frame see the frame being drawn, reads between frames the one shown.
+    void beginFrame(int windowWidth, int windowHeight);
+    void endFrame();
+
+    void clear(const ofColor& background) override;
+    void drawCircle(float x, float y, float z, float radius, const ofDrawStyle& style) override;
+    void drawRect(float x, float y, float w, float h, const ofDrawStyle& style) override;
+    void drawLine(const ofVec3f& a, const ofVec3f& b, const ofDrawStyle& style) override;
+    void drawShape(const std::vector<ofVec3f>& vertices, bool close, const ofDrawStyle& style) override;
+    void drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, int pixelHeight,
+                   float x, float y, float w, float h, const ofDrawStyle& style) override;
+    bool readPixels(int x, int y, int w, int h, std::vector<uint8_t>& rgb) override;
+
+private:
+    void apply(const ofDrawStyle& style, bool lines);
+    bool outlined(const ofDrawStyle& style) const { return !style.fill && style.lineWidth > 0; }
+    void fillPolygon(const std::vector<ofVec3f>& vertices);
+
+    int width = 0;
+    int height = 0;
+    bool inFrame = false;
+    unsigned texture = 0;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    std::vector<float> circleTable;   // cos, sin pairs for the last circle resolution
+    int circleTableResolution = 0;
+};
