@@ -1,0 +1,78 @@
+#include "ofxMirelHandler.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ofEvents.h"
+
+namespace {
+
+const int tuioPort = 3333;
+
+void raise(ofEvent<ofTouchEventArgs>& event, const ofxMirelBlob& blob) {
+    ofTouchEventArgs args;
+    args.id = blob.sessionId;
+    args.x = blob.x;
+    args.y = blob.y;
+    ofNotifyEvent(event, args);
+}
+
+}  // namespace
+
+ofxMirelHandler::~ofxMirelHandler() { blobs.clear(); }
+
+void ofxMirelHandler::setup() { receiver.setup(tuioPort); }
+
+void ofxMirelHandler::update() {
+    while (receiver.hasWaitingMessages()) {
+        ofxOscMessage m;
+        receiver.getNextMessage(&m);
+        if (m.getAddress() != "/tuio/2Dcur") continue;
+        const std::string command = m.getArgAsString(0);
+        if (command == "set") {
+            const int32_t id = m.getArgAsInt32(1);
+            const float x = m.getArgAsFloat(2);
+            const float y = m.getArgAsFloat(3);
+            const float xSpeed = m.getArgAsFloat(4);
+            const float ySpeed = m.getArgAsFloat(5);
+            auto blob = std::find_if(blobs.begin(), blobs.end(), [id](const ofxMirelBlob& b) { return b.sessionId == id; });
+            if (blob != blobs.end()) {
+                blob->x = x;
+                blob->y = y;
+                blob->xSpeed = xSpeed;
+                blob->ySpeed = ySpeed;
+                raise(ofEvents.touchMoved, *blob);
+            } else {
+                AppendBlob(ofxMirelBlob(id, x, y, xSpeed, ySpeed));
+                raise(ofEvents.touchDown, blobs.back());
+            }
+        } else if (command == "alive") {
+            if (m.getNumArgs() == 1) {
+                for (const ofxMirelBlob& blob : blobs) raise(ofEvents.touchUp, blob);
+                blobs.clear();
+            } else {
+                ManageBlobs(m);
+            }
+        }
+    }
+}
+
+void ofxMirelHandler::drawBlobs() {
+    for (ofxMirelBlob& blob : blobs) blob.draw();
+}
+
+void ofxMirelHandler::AppendBlob(ofxMirelBlob blob) { blobs.push_back(blob); }
+
+void ofxMirelHandler::ManageBlobs(ofxOscMessage message) {
+    std::vector<int32_t> alive;
+    for (int i = 1; i < message.getNumArgs(); ++i) alive.push_back(message.getArgAsInt32(i));
+    for (auto blob = blobs.begin(); blob != blobs.end();) {
+        if (std::find(alive.begin(), alive.end(), blob->sessionId) != alive.end()) {
+            ++blob;
+            continue;
+        }
+        raise(ofEvents.touchUp, *blob);
+        blob = blobs.erase(blob);
+    }
+}
