@@ -1,0 +1,52 @@
+#include "ClockOutput.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "Mixer.h"
+
+namespace engine {
+
+ClockOutput::ClockOutput(SpscRing<int16_t>* tap) : tap_(tap) {}
+
+ClockOutput::~ClockOutput() { stop(); }
+
+bool ClockOutput::start(Mixer& mixer) {
+    running_ = true;
+    thread_ = std::thread([this, &mixer] { run(mixer); });
+    return true;
+}
+
+void ClockOutput::stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+}
+
+void ClockOutput::run(Mixer& mixer) {
+    using Clock = std::chrono::steady_clock;
+    const auto block = std::chrono::nanoseconds(1000000000LL * kBlockFrames / kRate);
+    float mix[2 * kBlockFrames];
+    int16_t pcm[2 * kBlockFrames];
+    auto due = Clock::now();
+    while (running_.load(std::memory_order_relaxed)) {
+        mixer.render(mix, kBlockFrames);
+        if (tap_) {
+            for (int i = 0; i < 2 * kBlockFrames; ++i) {
+                // The limiter keeps the mix within 1; the clamp only guards the conversion.
+                float v = std::fmax(-1.0f, std::fmin(1.0f, mix[i]));
+                pcm[i] = int16_t(std::lrint(v * 32767.0f));
+            }
+            if (tap_->writable() >= size_t(2 * kBlockFrames))
+                tap_->push(pcm, 2 * kBlockFrames);
+            else
+                dropped_.fetch_add(1, std::memory_order_relaxed);
+        }
+        due += block;
+        auto now = Clock::now();
+        // After a long stall (a suspended machine) the clock starts afresh instead of racing.
+        if (now - due > std::chrono::milliseconds(200)) due = now;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+}  // namespace engine

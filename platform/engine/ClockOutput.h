@@ -1,0 +1,40 @@
+#pragma once
+// The silent output: a thread of its own renders blocks of 256 frames at 48 kHz, paced by
+// the steady clock, so channels advance and end as they would on a device. It can also
+// hand every block, as 16-bit samples, to a ring that another thread drains.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "AudioOutput.h"
+#include "SpscRing.h"
+
+namespace engine {
+
+class ClockOutput : public AudioOutput {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kBlockFrames = 256;
+
+    // tap, if given, receives each block interleaved; a full ring drops the block.
+    explicit ClockOutput(SpscRing<int16_t>* tap = nullptr);
+    ~ClockOutput() override;
+
+    int open() override { return kRate; }
+    bool start(Mixer& mixer) override;
+    void stop() override;
+
+    // Blocks the tap could not take.
+    uint64_t droppedBlocks() const { return dropped_.load(); }
+
+private:
+    void run(Mixer& mixer);
+
+    SpscRing<int16_t>* tap_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<uint64_t> dropped_{0};
+};
+
+}  // namespace engine

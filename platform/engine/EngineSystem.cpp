@@ -1,0 +1,455 @@
+#include "EngineSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "ClockOutput.h"
+#include "PortAudioOutput.h"
+#include "WavFileOutput.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kLowestCutoff = 10.0f;
+constexpr float kHighestCutoff = 22000.0f;
+constexpr float kLowestResonance = 1.0f;
+constexpr float kHighestResonance = 10.0f;
+
+}  // namespace
+
+EngineSystem::~EngineSystem() {
+    // The audio thread reads the mixer and the cached samples: it ends before they go.
+    if (output_) output_->stop();
+    output_.reset();
+    mixer_.reset();
+}
+
+FMOD_RESULT EngineSystem::init(int maxChannels, FMOD_INITFLAGS flags) {
+    if (mixer_) return FMOD_ERR_INITIALIZED;
+    if (maxChannels < 1 || maxChannels > kMaxChannels || flags != FMOD_INIT_NORMAL) return FMOD_ERR_INVALID_PARAM;
+
+    const char* choice = std::getenv("KITCHEN_AUDIO_OUTPUT");
+    std::string wanted = choice ? choice : "";
+    if (wanted == "null") return start(std::make_unique<ClockOutput>(), maxChannels);
+    if (wanted.rfind("wav:", 0) == 0) {
+        std::string path = wanted.substr(4);
+        auto wav = std::make_unique<WavFileOutput>(path);
+        if (wav->open()) return start(std::move(wav), maxChannels);
+        std::fprintf(stderr, "sound engine: cannot write \"%s\"; the mix goes to the silent output\n", path.c_str());
+        return start(std::make_unique<ClockOutput>(), maxChannels);
+    }
+    if (!wanted.empty())
+        std::fprintf(stderr, "sound engine: KITCHEN_AUDIO_OUTPUT=\"%s\" is neither null nor wav:PATH; using the audio device\n",
+                     wanted.c_str());
+    auto device = std::make_unique<PortAudioOutput>();
+    if (device->open() && start(std::move(device), maxChannels) == FMOD_OK) return FMOD_OK;
+    std::fprintf(stderr, "sound engine: no audio device could be opened; the mix goes to the silent output\n");
+    return start(std::make_unique<ClockOutput>(), maxChannels);
+}
+
+FMOD_RESULT EngineSystem::start(std::unique_ptr<AudioOutput> output, int maxChannels) {
+    int rate = output->open();
+    if (rate <= 0) return FMOD_ERR_OUTPUT;
+    auto mixer = std::make_unique<Mixer>(rate, maxChannels, kUnits);
+    if (!output->start(*mixer)) {
+        output->stop();
+        return FMOD_ERR_OUTPUT;
+    }
+    mixer_ = std::move(mixer);
+    output_ = std::move(output);
+    channels_.assign(size_t(maxChannels), ChannelSlot());
+    units_.assign(kUnits, UnitSlot());
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::initOffline(int maxChannels, int mixRate) {
+    if (mixer_) return FMOD_ERR_INITIALIZED;
+    if (maxChannels < 1 || maxChannels > kMaxChannels || mixRate < 8000 || mixRate > 384000)
+        return FMOD_ERR_INVALID_PARAM;
+    offline_ = true;
+    mixer_ = std::make_unique<Mixer>(mixRate, maxChannels, kUnits);
+    channels_.assign(size_t(maxChannels), ChannelSlot());
+    units_.assign(kUnits, UnitSlot());
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::renderOffline(float* out, unsigned frames) {
+    if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    if (!offline_ || (!out && frames)) return FMOD_ERR_INVALID_PARAM;
+    mixer_->render(out, frames);
+    return FMOD_OK;
+}
+
+bool EngineSystem::send(const MixCommand& command) {
+    if (mixer_->send(command)) return true;
+    if (offline_) {
+        // No audio thread: the caller's thread takes the commands in itself.
+        mixer_->applyCommands();
+        return mixer_->send(command);
+    }
+    // Only a stalled output lets the ring fill up; wait a little for it, never forever.
+    for (int tries = 0; tries < 500; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (mixer_->send(command)) return true;
+    }
+    return false;
+}
+
+MixCommand EngineSystem::commandFor(MixCommand::Type type, int slot) const {
+    MixCommand c;
+    c.type = type;
+    c.slot = uint16_t(slot);
+    c.gen = channels_[size_t(slot)].gen;
+    return c;
+}
+
+FMOD_RESULT EngineSystem::update() {
+    if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    for (size_t i = 0; i < channels_.size(); ++i) {
+        ChannelSlot& ch = channels_[i];
+        if (!refreshEnded(int(i)) || !ch.held) continue;
+        if (!send(commandFor(MixCommand::Go, int(i)))) return FMOD_ERR_OUTPUT;
+        ch.held = false;
+    }
+    return FMOD_OK;
+}
+
+// --- Sounds --------------------------------------------------------------------------
+
+FMOD_RESULT EngineSystem::createSound(const char* name, FMOD_MODE mode, uint32_t& sound) {
+    if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    const FMOD_MODE known = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_SOFTWARE | FMOD_CREATESTREAM;
+    if (!name || !*name || (mode & ~known) || ((mode & FMOD_LOOP_OFF) && (mode & FMOD_LOOP_NORMAL)))
+        return FMOD_ERR_INVALID_PARAM;
+    std::shared_ptr<const SoundData> data;
+    FMOD_RESULT result = cache_.load(name, data);
+    if (result != FMOD_OK) return result;
+
+    size_t index = 0;
+    while (index < sounds_.size() && sounds_[index].live) ++index;
+    if (index > 0xFFF) return FMOD_ERR_MEMORY;
+    if (index == sounds_.size()) sounds_.emplace_back();
+    SoundSlot& slot = sounds_[index];
+    slot.gen = nextGen(slot.gen);
+    slot.live = true;
+    slot.loop = (mode & FMOD_LOOP_NORMAL) != 0;
+    slot.data = std::move(data);
+    sound = handle(SoundKind, int(index), slot.gen);
+    return FMOD_OK;
+}
+
+EngineSystem::SoundSlot* EngineSystem::soundOf(uint32_t h) {
+    size_t i = size_t(indexOf(h));
+    if (h >> 28 != SoundKind || i >= sounds_.size()) return nullptr;
+    SoundSlot& s = sounds_[i];
+    return s.live && s.gen == genOf(h) ? &s : nullptr;
+}
+
+FMOD_RESULT EngineSystem::soundLength(uint32_t sound, unsigned* length, FMOD_TIMEUNIT unit) {
+    SoundSlot* s = soundOf(sound);
+    if (!s) return FMOD_ERR_INVALID_HANDLE;
+    if (!length || unit != FMOD_TIMEUNIT_PCM) return FMOD_ERR_INVALID_PARAM;
+    *length = s->data->frames;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::releaseSound(uint32_t sound) {
+    SoundSlot* s = soundOf(sound);
+    if (!s) return FMOD_ERR_INVALID_HANDLE;
+    const int index = indexOf(sound);
+    for (size_t i = 0; i < channels_.size(); ++i)
+        if (refreshEnded(int(i)) && channels_[i].sound == index) halt(int(i));
+    s->live = false;
+    s->data.reset();
+    return FMOD_OK;
+}
+
+// --- Channels ------------------------------------------------------------------------
+
+bool EngineSystem::refreshEnded(int slot) {
+    ChannelSlot& ch = channels_[size_t(slot)];
+    if (ch.active && mixer_->endedGen(slot) == ch.gen) {
+        ch.active = false;
+        ch.freed = ++clock_;
+    }
+    return ch.active;
+}
+
+EngineSystem::ChannelSlot* EngineSystem::channelOf(uint32_t h) {
+    int i = indexOf(h);
+    if (h >> 28 != ChannelKind || size_t(i) >= channels_.size()) return nullptr;
+    ChannelSlot& ch = channels_[size_t(i)];
+    if (ch.gen != genOf(h) || !refreshEnded(i)) return nullptr;
+    return &ch;
+}
+
+void EngineSystem::halt(int slot) {
+    ChannelSlot& ch = channels_[size_t(slot)];
+    send(commandFor(MixCommand::Stop, slot));
+    ch.active = false;
+    ch.held = false;
+    ch.freed = ++clock_;
+}
+
+FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, bool paused, uint32_t& channel) {
+    if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    if (index != FMOD_CHANNEL_FREE) return FMOD_ERR_INVALID_PARAM;
+    SoundSlot* s = soundOf(sound);
+    if (!s) return FMOD_ERR_INVALID_HANDLE;
+
+    // The channel free for longest, so a fading one is left alone; else the oldest playing.
+    int pick = -1;
+    for (size_t i = 0; i < channels_.size(); ++i) {
+        if (refreshEnded(int(i))) continue;
+        if (pick < 0 || channels_[i].freed < channels_[size_t(pick)].freed) pick = int(i);
+    }
+    if (pick < 0) {
+        pick = 0;
+        for (size_t i = 1; i < channels_.size(); ++i)
+            if (channels_[i].started < channels_[size_t(pick)].started) pick = int(i);
+    }
+
+    ChannelSlot& ch = channels_[size_t(pick)];
+    ch.gen = nextGen(ch.gen);
+    ch.active = true;
+    ch.held = true;
+    ch.sound = indexOf(sound);
+    ch.started = ++clock_;
+    ch.volume = 1.0f;
+    ch.pan = 0.5f;
+    ch.frequency = float(s->data->sampleRate);
+    ch.loop = s->loop;
+    ch.paused = paused;
+    ch.seq += 1;
+    ch.setPosition = 0;
+
+    MixCommand c = commandFor(MixCommand::Start, pick);
+    c.seq = ch.seq;
+    c.sound = s->data.get();
+    c.a = ch.frequency;
+    c.flag = paused;
+    c.loop = ch.loop;
+    if (!send(c)) {
+        ch.active = false;
+        return FMOD_ERR_OUTPUT;
+    }
+    channel = handle(ChannelKind, pick, ch.gen);
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setVolume(uint32_t channel, float volume) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    if (!std::isfinite(volume)) return FMOD_ERR_INVALID_FLOAT;
+    MixCommand c = commandFor(MixCommand::Gains, indexOf(channel));
+    c.a = volume;
+    c.b = ch->pan;
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    ch->volume = volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setPan(uint32_t channel, float pan) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    if (!std::isfinite(pan)) return FMOD_ERR_INVALID_FLOAT;
+    MixCommand c = commandFor(MixCommand::Gains, indexOf(channel));
+    c.a = ch->volume;
+    c.b = pan;
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    ch->pan = pan;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setFrequency(uint32_t channel, float hz) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    if (!std::isfinite(hz)) return FMOD_ERR_INVALID_FLOAT;
+    MixCommand c = commandFor(MixCommand::Frequency, indexOf(channel));
+    c.a = hz;
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    ch->frequency = hz;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::getFrequency(uint32_t channel, float* hz) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    if (!hz) return FMOD_ERR_INVALID_PARAM;
+    *hz = ch->frequency;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setMode(uint32_t channel, FMOD_MODE mode) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    if (mode != FMOD_LOOP_OFF && mode != FMOD_LOOP_NORMAL) return FMOD_ERR_INVALID_PARAM;
+    MixCommand c = commandFor(MixCommand::Loop, indexOf(channel));
+    c.loop = mode == FMOD_LOOP_NORMAL;
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    ch->loop = c.loop;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setPaused(uint32_t channel, bool paused) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    MixCommand c = commandFor(MixCommand::Pause, indexOf(channel));
+    c.flag = paused;
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    ch->paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::stop(uint32_t channel) {
+    if (!channelOf(channel)) return FMOD_ERR_INVALID_HANDLE;
+    halt(indexOf(channel));
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::isPlaying(uint32_t channel, FMOD_BOOL* playing) {
+    if (!playing) return FMOD_ERR_INVALID_PARAM;
+    bool live = channelOf(channel) != nullptr;
+    *playing = live ? 1 : 0;
+    return live ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+}
+
+FMOD_RESULT EngineSystem::getPosition(uint32_t channel, unsigned* position, FMOD_TIMEUNIT unit) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    if (!position || unit != FMOD_TIMEUNIT_PCM) return FMOD_ERR_INVALID_PARAM;
+    // Until the mixer has taken in the last start or jump, that one is the answer.
+    uint64_t word = mixer_->published(indexOf(channel));
+    *position = uint32_t(word >> 32) == ch->seq ? uint32_t(word) : ch->setPosition;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setPosition(uint32_t channel, unsigned position, FMOD_TIMEUNIT unit) {
+    ChannelSlot* ch = channelOf(channel);
+    if (!ch) return FMOD_ERR_INVALID_HANDLE;
+    if (unit != FMOD_TIMEUNIT_PCM || position >= sounds_[size_t(ch->sound)].data->frames) return FMOD_ERR_INVALID_PARAM;
+    MixCommand c = commandFor(MixCommand::Position, indexOf(channel));
+    c.seq = ch->seq + 1;
+    c.position = position;
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    ch->seq = c.seq;
+    ch->setPosition = position;
+    return FMOD_OK;
+}
+
+// --- Low-pass units ------------------------------------------------------------------
+
+EngineSystem::UnitSlot* EngineSystem::unitOf(uint32_t h) {
+    size_t i = size_t(indexOf(h));
+    if (h >> 28 != UnitKind || i >= units_.size()) return nullptr;
+    UnitSlot& u = units_[i];
+    return u.used && u.gen == genOf(h) ? &u : nullptr;
+}
+
+bool EngineSystem::onLiveChannel(const UnitSlot& unit) {
+    if (unit.channel < 0) return false;
+    return refreshEnded(unit.channel) && channels_[size_t(unit.channel)].gen == unit.channelGen;
+}
+
+FMOD_RESULT EngineSystem::createUnit(FMOD_DSP_TYPE type, uint32_t& unit) {
+    if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    if (type != FMOD_DSP_TYPE_LOWPASS) return FMOD_ERR_INVALID_PARAM;
+    // A unit never used, else the oldest that no playing channel filters through.
+    int pick = -1;
+    for (size_t i = 0; i < units_.size() && pick < 0; ++i)
+        if (!units_[i].used) pick = int(i);
+    if (pick < 0) {
+        for (size_t i = 0; i < units_.size(); ++i) {
+            if (onLiveChannel(units_[i])) continue;
+            if (pick < 0 || units_[i].created < units_[size_t(pick)].created) pick = int(i);
+        }
+    }
+    if (pick < 0) return FMOD_ERR_MEMORY;
+    MixCommand c;
+    c.type = MixCommand::UnitReset;
+    c.unit = uint16_t(pick);
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    UnitSlot& u = units_[size_t(pick)];
+    u = UnitSlot{nextGen(u.gen), true, ++clock_};
+    unit = handle(UnitKind, pick, u.gen);
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setUnitParameter(uint32_t unit, int index, float value) {
+    UnitSlot* u = unitOf(unit);
+    if (!u) return FMOD_ERR_INVALID_HANDLE;
+    if (!std::isfinite(value)) return FMOD_ERR_INVALID_FLOAT;
+    MixCommand c;
+    c.unit = uint16_t(indexOf(unit));
+    if (index == FMOD_DSP_LOWPASS_CUTOFF) {
+        const float highest = std::min(kHighestCutoff, 0.45f * float(mixer_->mixRate()));
+        c.type = MixCommand::UnitCutoff;
+        c.a = std::min(highest, std::max(kLowestCutoff, value));
+    } else if (index == FMOD_DSP_LOWPASS_RESONANCE) {
+        c.type = MixCommand::UnitResonance;
+        c.a = std::min(kHighestResonance, std::max(kLowestResonance, value));
+    } else {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    (index == FMOD_DSP_LOWPASS_CUTOFF ? u->cutoff : u->resonance) = c.a;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::addUnit(uint32_t channel, uint32_t unit) {
+    ChannelSlot* ch = channelOf(channel);
+    UnitSlot* u = unitOf(unit);
+    if (!ch || !u) return FMOD_ERR_INVALID_HANDLE;
+    const int slot = indexOf(channel);
+    if (u->channel == slot && u->channelGen == ch->gen) return FMOD_OK;
+    int onChannel = 0;
+    for (const UnitSlot& other : units_)
+        if (other.used && other.channel == slot && other.channelGen == ch->gen) ++onChannel;
+    if (onChannel >= Mixer::kUnitsPerChannel) return FMOD_ERR_INVALID_PARAM;
+    MixCommand c = commandFor(MixCommand::UnitAttach, slot);
+    c.unit = uint16_t(indexOf(unit));
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    u->channel = slot;
+    u->channelGen = ch->gen;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::removeUnit(uint32_t unit) {
+    UnitSlot* u = unitOf(unit);
+    if (!u) return FMOD_ERR_INVALID_HANDLE;
+    MixCommand c;
+    c.type = MixCommand::UnitDetach;
+    c.unit = uint16_t(indexOf(unit));
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    u->channel = -1;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::getBypass(uint32_t unit, FMOD_BOOL* bypass) {
+    UnitSlot* u = unitOf(unit);
+    if (!u) return FMOD_ERR_INVALID_HANDLE;
+    if (!bypass) return FMOD_ERR_INVALID_PARAM;
+    *bypass = u->bypass ? 1 : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EngineSystem::setBypass(uint32_t unit, bool bypass) {
+    UnitSlot* u = unitOf(unit);
+    if (!u) return FMOD_ERR_INVALID_HANDLE;
+    MixCommand c;
+    c.type = MixCommand::UnitBypass;
+    c.unit = uint16_t(indexOf(unit));
+    c.flag = bypass;
+    if (!send(c)) return FMOD_ERR_OUTPUT;
+    u->bypass = bypass;
+    return FMOD_OK;
+}
+
+}  // namespace engine

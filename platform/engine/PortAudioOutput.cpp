@@ -1,0 +1,87 @@
+#include "PortAudioOutput.h"
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <portaudio.h>
+
+#include <cstdlib>
+
+#include "Mixer.h"
+
+namespace engine {
+
+namespace {
+
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+void ignoreJack(const char*) {}
+
+// Probing devices on a machine without sound hardware makes ALSA and JACK print dozens
+// of lines; the engine reports the outcome in one line of its own instead.
+void silenceProbing() {
+    snd_lib_error_set_handler(ignoreAlsa);
+    // JACK is only there when PortAudio was built with it, so it is looked up, not linked.
+    using Setter = void (*)(void (*)(const char*));
+    for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+        if (auto set = reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, name))) set(ignoreJack);
+    // Nor should the probe start a JACK server.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+}
+
+int renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                PaStreamCallbackFlags, void* mixer) {
+    (*static_cast<Mixer**>(mixer))->render(static_cast<float*>(output), unsigned(frames));
+    return paContinue;
+}
+
+}  // namespace
+
+PortAudioOutput::~PortAudioOutput() { close(); }
+
+int PortAudioOutput::open() {
+    silenceProbing();
+    if (Pa_Initialize() != paNoError) return 0;
+    initialized_ = true;
+    PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    if (!info || info->maxOutputChannels < 2 || info->defaultSampleRate < 8000) {
+        close();
+        return 0;
+    }
+    PaStreamParameters out{};
+    out.device = device;
+    out.channelCount = 2;
+    out.sampleFormat = paFloat32;
+    out.suggestedLatency = info->defaultLowOutputLatency;
+    const int rate = int(info->defaultSampleRate + 0.5);
+    // The stream calls back only once started, by which time mixer_ is set.
+    PaStream* stream = nullptr;
+    if (Pa_OpenStream(&stream, nullptr, &out, rate, kBlockFrames, paNoFlag, renderBlock, &mixer_) != paNoError) {
+        close();
+        return 0;
+    }
+    stream_ = stream;
+    return rate;
+}
+
+bool PortAudioOutput::start(Mixer& mixer) {
+    if (!stream_) return false;
+    mixer_ = &mixer;
+    if (Pa_StartStream(static_cast<PaStream*>(stream_)) != paNoError) return false;
+    running_ = true;
+    return true;
+}
+
+void PortAudioOutput::stop() {
+    if (running_) Pa_StopStream(static_cast<PaStream*>(stream_));
+    running_ = false;
+    close();
+}
+
+void PortAudioOutput::close() {
+    if (stream_) Pa_CloseStream(static_cast<PaStream*>(stream_));
+    stream_ = nullptr;
+    if (initialized_) Pa_Terminate();
+    initialized_ = false;
+}
+
+}  // namespace engine
