@@ -1,19 +1,262 @@
 #include "metaphorKitchen.h"
 
-void metaphorKitchen::setup() {}
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
-void metaphorKitchen::update() {}
+#include "MirelHelpers.h"
+#include "ofAppRunner.h"
+#include "ofColor.h"
+#include "ofGraphics.h"
+#include "ofImage.h"
+#include "ofUtils.h"
+#include "ofxCookableNode.h"
+#include "ofxMirelBeatNode.h"
 
-void metaphorKitchen::draw() {}
+using namespace MirelHelpers;
 
-void metaphorKitchen::exit() {}
+namespace {
 
-void metaphorKitchen::windowResized(int, int) {}
+const int menuRingWidth = 150;
+const int loopLengthInBeats = 32;
+const int screenshotKey = 's';
+const int screenshotWidth = 400;
+const int screenshotHeight = 300;
 
-void metaphorKitchen::keyPressed(int) {}
+struct leafEntry {
+    MIREL_LOOPTYPE type;
+    const char* file;
+    ofColor color;
+};
 
-bool metaphorKitchen::mouseTouchDown(float, float, bool, int, int) { return false; }
+// Root first; its children are drums, bass and lead, each with its leaves in the order
+// the menu fans them out.
+std::vector<std::unique_ptr<ofxMirelSHPMNode>> buildMenuTree() {
+    const ofColor rootColor(37, 133, 217, 255);
+    const ofColor categoryColor(93, 177, 219, 255);
+    const ofColor red(255, 0, 0, 255);
+    const ofColor purple(171, 0, 171, 255);
+    const ofColor blue(0, 0, 255, 255);
+    const ofColor green(0, 255, 0, 255);
+    const leafEntry leaves[] = {
+        {LOOP_DRUMS, "sound/Country_Drums.aif", red},
+        {LOOP_DRUMS, "sound/Funk_Drums.aif", purple},
+        {LOOP_DRUMS, "sound/HipHop_Drums.aif", blue},
+        {LOOP_DRUMS, "sound/Jazz_Drums.aif", green},
+        {LOOP_BASS, "sound/Country_Bass.aif", red},
+        {LOOP_BASS, "sound/Funk_Bass.aif", purple},
+        {LOOP_BASS, "sound/HipHop_Bass.aif", blue},
+        {LOOP_BASS, "sound/Jazz_Bass.aif", green},
+        {LOOP_LEAD, "sound/Funk_Guitar.aif", purple},
+        {LOOP_LEAD, "sound/Funk_Saxophone.aif", purple},
+        {LOOP_LEAD, "sound/HipHop_Synth.aif", blue},
+        {LOOP_LEAD, "sound/Jazz_Horn.aif", green},
+        {LOOP_LEAD, "sound/Country_Banjo.aif", red},
+    };
 
-bool metaphorKitchen::mouseTouchMoved(float, float, bool, int, int) { return false; }
+    std::vector<std::unique_ptr<ofxMirelSHPMNode>> tree;
+    tree.push_back(std::make_unique<ofxMirelSHPMNode>(rootColor, LOOP_ROOT));
+    ofxMirelSHPMNode* root = tree.front().get();
+    for (MIREL_LOOPTYPE type : {LOOP_DRUMS, LOOP_BASS, LOOP_LEAD}) {
+        tree.push_back(std::make_unique<ofxMirelSHPMNode>(categoryColor, type));
+        ofxMirelSHPMNode* category = tree.back().get();
+        for (const leafEntry& leaf : leaves) {
+            if (leaf.type != type) continue;
+            tree.push_back(std::make_unique<ofxMirelBeatNode>(leaf.color, leaf.file, -1, type, loopLengthInBeats));
+            category->addChild(tree.back().get());
+        }
+        root->addChild(category);
+    }
+    return tree;
+}
 
-void metaphorKitchen::mouseTouchUp(float, float, bool, int, int) {}
+float distance2d(float ax, float ay, float bx, float by) {
+    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
+}
+
+float clampUnit(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+std::string twoDigits(int value) { return (value <= 9 ? "0" : "") + ofToString(value); }
+
+}  // namespace
+
+void metaphorKitchen::setup() {
+    ofBackground(0, 0, 0, 255);
+    bgOffset.x = 0;
+    bgOffset.y = 0;
+    tempo = 120;
+
+    const int W = ofGetWidth();
+    const int H = ofGetHeight();
+    const float right = (float)(W / 2);
+    const float left = (float)(-(W / 2));
+    const float bottom = (float)(H / 3);
+    const float top = (float)((-2 * H) / 3);
+    stoves[0] = ofxStovetop(stoveInformation::STOVE_BOTTOM_RIGHT, ofVec3f(right, bottom, 0), tempo);
+    stoves[1] = ofxStovetop(stoveInformation::STOVE_BOTTOM_LEFT, ofVec3f(left, bottom, 0), tempo);
+    stoves[2] = ofxStovetop(stoveInformation::STOVE_TOP_LEFT, ofVec3f(left, top, 0), tempo);
+    stoves[3] = ofxStovetop(stoveInformation::STOVE_TOP_RIGHT, ofVec3f(right, top, 0), tempo);
+
+    // The menu takes the new root before the previous tree goes, so it never refers to a
+    // released node.
+    std::vector<std::unique_ptr<ofxMirelSHPMNode>> tree = buildMenuTree();
+    menu.setup(tree.front().get(), ofVec3f((float)(ofGetWidth() / 2), (float)ofGetHeight(), 0), menuRingWidth);
+    menuTree = std::move(tree);
+
+    startMillis = (int)ofGetElapsedTimeMillis();
+}
+
+void metaphorKitchen::update() {
+    const int msPerBeat = 60000 / tempo;
+    const float t = (float)ofGetElapsedTimeMillis() - (float)startMillis;
+    const int q = (int)std::floor(t / (float)msPerBeat);
+    const int beat = q % 16;
+    for (ofxStovetop& stove : stoves) stove.update(beat);
+}
+
+void metaphorKitchen::draw() {
+    for (ofxStovetop& stove : stoves) stove.draw();
+    menu.draw();
+    // The menu leaves filling on: the points are filled discs in front of it.
+    for (const draggedBGPoint& point : bgPoints) {
+        ofSetHexColor(point.color);
+        ofCircle((float)ofGetWidth() * point.position.x, (float)ofGetHeight() * point.position.y, point.radius);
+    }
+}
+
+void metaphorKitchen::exit() {
+    for (ofxStovetop& stove : stoves) stove.exit();
+}
+
+void metaphorKitchen::windowResized(int w, int h) {
+    menu.windowResized(w, h);
+    for (ofxStovetop& stove : stoves) stove.windowResized(w, h);
+}
+
+void metaphorKitchen::keyPressed(int key) {
+    if (key != screenshotKey) return;
+
+    ofImage screen;
+    screen.allocate(ofGetWidth(), ofGetHeight(), OF_IMAGE_COLOR);
+    screen.grabScreen(0, 0, ofGetWidth(), ofGetHeight());
+    screen.resize(screenshotWidth, screenshotHeight);
+
+    // Each part is a separate reading of the clock: read again when the second turned
+    // over meanwhile, so that a name never mixes two moments (23:59:59 and the next day).
+    int year, month, day, hours, minutes, seconds;
+    do {
+        seconds = ofGetSeconds();
+        year = ofGetYear();
+        month = ofGetMonth();
+        day = ofGetDay();
+        hours = ofGetHours();
+        minutes = ofGetMinutes();
+    } while (ofGetSeconds() != seconds);
+    screen.saveImage(screenshotFileName(year, month, day, hours, minutes, seconds), OF_IMAGE_QUALITY_BEST);
+}
+
+std::string metaphorKitchen::screenshotFileName(int year, int month, int day, int hours, int minutes, int seconds) {
+    return "screenshot_" + ofToString(year) + twoDigits(month) + twoDigits(day) + "_" + twoDigits(hours) + "h" +
+           twoDigits(minutes) + "m" + twoDigits(seconds) + "s" + ".png";
+}
+
+void metaphorKitchen::mousePressed(int x, int y, int button) { mouseTouchDown((float)x, (float)y, true, button, 0); }
+
+void metaphorKitchen::mouseDragged(int x, int y, int button) { mouseTouchMoved((float)x, (float)y, true, button, 0); }
+
+void metaphorKitchen::mouseReleased(int x, int y, int button) { mouseTouchUp((float)x, (float)y, true, button, 0); }
+
+void metaphorKitchen::mouseTouchDown(float x, float y, bool isMouse, int button, int id) {
+    // Everyone sees the press, whoever takes it.
+    bool consumed = menu.mouseTouchDown(x, y, isMouse, button, id);
+    for (ofxStovetop& stove : stoves) consumed = stove.mouseTouchDown(x, y, isMouse, button, id) || consumed;
+    if (consumed) return;
+
+    const float nx = isMouse ? x / (float)ofGetWidth() : x;
+    const float ny = isMouse ? y / (float)ofGetHeight() : y;
+    bgPoints.emplace_back(nx, ny);
+}
+
+void metaphorKitchen::mouseTouchMoved(float x, float y, bool isMouse, int button, int id) {
+    bool consumed = menu.mouseTouchMoved(x, y, isMouse, button, id);
+    for (ofxStovetop& stove : stoves) consumed = stove.mouseTouchMoved(x, y, isMouse, button, id) || consumed;
+
+    const float nx = isMouse ? x / (float)ofGetWidth() : x;
+    const float ny = isMouse ? y / (float)ofGetHeight() : y;
+    if (!consumed) {
+        for (draggedBGPoint& point : bgPoints) {
+            if (point.radius < distance2d(nx, ny, point.position.x, point.position.y)) continue;
+            point.lastPosition = ofVec3f(point.position.x, point.position.y, 0);
+            point.position.x = nx;
+            point.position.y = ny;
+        }
+    }
+    // A single background point pans, also when someone else took the move; two or more
+    // are a gesture the kitchen does not pan on.
+    if (bgPoints.size() == 1) panBy(bgPoints.front());
+}
+
+void metaphorKitchen::panBy(const draggedBGPoint& point) {
+    const float dx = point.position.x - point.lastPosition.x;
+    const float dy = point.position.y - point.lastPosition.y;
+    // A touch with coordinates that are not numbers would leave the pan so for good.
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    bgOffset.x = clampUnit(bgOffset.x + dx);
+    bgOffset.y = clampUnit(bgOffset.y + dy);
+    // Back at (0, 0) the stovetops stay where the last pan left them.
+    if (bgOffset.x == 0 && bgOffset.y == 0) return;
+
+    const ofVec3f offset((float)ofGetWidth() * bgOffset.x, (float)ofGetHeight() * bgOffset.y, 0);
+    for (ofxStovetop& stove : stoves) {
+        stove.drag(offset);
+        stove.pot.volume = stove.getCrossfadeVolume(bgOffset);
+    }
+}
+
+void metaphorKitchen::mouseTouchUp(float x, float y, bool isMouse, int button, int id) {
+    for (ofxStovetop& stove : stoves) stove.mouseTouchUp(x, y, isMouse, button, id);
+
+    const float nx = isMouse ? x / (float)ofGetWidth() : x;
+    const float ny = isMouse ? y / (float)ofGetHeight() : y;
+
+    // Every copy under the release leaves the menu: into each pot that holds the point,
+    // or nowhere.
+    std::vector<ofxMirelBeatNode*>& dragged = menu.getDraggedNodes();
+    for (size_t i = 0; i < dragged.size();) {
+        if (!dragged[i]->isPointInside(ofVec3f(nx, ny, 0))) {
+            ++i;
+            continue;
+        }
+        // Taken out of the menu's list, the copy is ours to destroy once the loops are built.
+        std::unique_ptr<ofxMirelBeatNode> copy(dragged[i]);
+        dragged.erase(dragged.begin() + (std::ptrdiff_t)i);
+        for (ofxStovetop& stove : stoves) {
+            if (stove.isPointInPot(x, y, isMouse)) dropInto(stove, *copy, nx, ny);
+        }
+    }
+
+    // The reach of 20 in normalised units takes in every point: a release ends them all.
+    bgPoints.erase(std::remove_if(bgPoints.begin(), bgPoints.end(),
+                                  [&](const draggedBGPoint& point) {
+                                      return point.radius >= distance2d(nx, ny, point.position.x, point.position.y);
+                                  }),
+                   bgPoints.end());
+}
+
+void metaphorKitchen::dropInto(ofxStovetop& stove, const ofxMirelBeatNode& copy, float nx, float ny) {
+    const float W = (float)ofGetWidth();
+    const float H = (float)ofGetHeight();
+    ofxCookableNode loop(copy.color, copy.getRadius(), -1, copy.fileName, true, copy.loopType, -1);
+    const ofVec3f o = copy.getOrigin();
+    loop.setOrigin(o, true);
+    // Later pans add their offset to the position in the unpanned kitchen.
+    loop.setOriginInit(ofVec3f(o.x - W * bgOffset.x, o.y - H * bgOffset.y, o.z), true);
+    loop.beats = copy.beats;
+
+    const ofVec3f c = stove.pot.getOrigin();
+    const int r = stove.pot.getRadius();
+    const float d = distance2d(c.x, c.y, W * nx, H * ny);
+    loop.volume = (1 - d / r) * 1.5f;
+    loop.setLowpass((c.y + r - H * ny) / (2 * r));
+    stove.addCookElement(std::move(loop));
+}
