@@ -241,17 +241,18 @@ TEST_F(KitchenTest, TwoBackgroundPointsFollowTheMouseWithoutPanning) {
 }
 
 TEST_F(KitchenTest, AMoveSomeoneElseTakesRepeatsTheLastPanStep) {
-    kitchen.mouseTouchDown(0.5f, 700.0f / 768, false, 0, 5);  // opens the menu
-    ASSERT_TRUE(kitchen.menu.root->active);
     kitchen.mouseTouchDown(100, 600, true, 0, 0);
     ASSERT_EQ(kitchen.bgPoints.size(), 1u);
-
     kitchen.mouseTouchMoved(100 + 102.4f, 600, true, 0, 0);
     EXPECT_NEAR(kitchen.bgOffset.x, 0.1f, 1e-6f);
-    // Over the open rings the menu takes the move: the point stays, its last step counts again.
+
+    // With a copy being dragged the menu takes every move: the point stays, and its last
+    // step counts once more.
+    dragCopy(900, 700);
     kitchen.mouseTouchMoved(512, 600, true, 0, 0);
     EXPECT_NEAR(kitchen.bgOffset.x, 0.2f, 1e-6f);
     expectVec(kitchen.bgPoints[0].position, ofVec3f(202.4f / 1024, 600.0f / 768, 0));
+    expectVec(kitchen.menu.getDraggedNodes()[0]->getOrigin(), ofVec3f(512, 600, 0));
 }
 
 TEST_F(KitchenTest, ATouchThatIsNotANumberDoesNotSpoilThePan) {
@@ -330,16 +331,22 @@ TEST_F(KitchenTest, AReleaseOverTwoCopiesAddsTwoLoopsInListOrder) {
 }
 
 TEST_F(KitchenTest, WherePotsOverlapEachGetsItsOwnLoop) {
-    // Panned half way to the right, stovetops 0 and 1 meet at x = 512 ± 256.
-    kitchen.mouseTouchDown(100, 600, true, 0, 0);
-    kitchen.mouseTouchMoved(612, 600, true, 0, 0);
+    // In a tall window the pots are wider than a quadrant: panned half way to the right,
+    // stovetops 0 and 1 stand at (400, 300) and (0, 300), both with radius 300.
+    ofSetWindowSizeForTesting(400, 900);
+    kitchen.setup();
+    kitchen.mouseTouchDown(20, 700, true, 0, 0);
+    kitchen.mouseTouchMoved(220, 700, true, 0, 0);
     ASSERT_NEAR(kitchen.bgOffset.x, 0.5f, 1e-6f);
-    kitchen.mouseTouchUp(612, 600, true, 0, 0);
+    kitchen.mouseTouchUp(220, 700, true, 0, 0);
 
-    dragCopy(512, 256);
-    kitchen.mouseTouchUp(512, 256, true, 0, 0);
-    EXPECT_EQ(kitchen.stoves[0].pot.getDrums().size(), 1u);
-    EXPECT_EQ(kitchen.stoves[1].pot.getDrums().size(), 1u);
+    dragCopy(200, 300);
+    kitchen.mouseTouchUp(200, 300, true, 0, 0);
+    ASSERT_EQ(kitchen.stoves[0].pot.getDrums().size(), 1u);
+    ASSERT_EQ(kitchen.stoves[1].pot.getDrums().size(), 1u);
+    EXPECT_NEAR(kitchen.stoves[0].pot.getDrums().front().volume, 0.5f, 1e-5f);
+    EXPECT_NEAR(kitchen.stoves[1].pot.getDrums().front().volume, 0.5f, 1e-5f);
+    EXPECT_TRUE(kitchen.menu.getDraggedNodes().empty());
 }
 
 TEST_F(KitchenTest, EveryReleaseRemovesEveryBackgroundPoint) {
