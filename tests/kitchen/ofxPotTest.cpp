@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "PotTestSupport.h"
+#include "testApp.h"
 
 using namespace pottest;
 using MirelHelpers::LOOP_BASS;
@@ -260,6 +261,21 @@ TEST_F(PotTest, HeldLoopFollowsOnlyWhileThePointIsOnIt) {
     EXPECT_FLOAT_EQ(onlyDrum().volume, volume);
     move(450, 300);  // back on it: it follows again
     EXPECT_EQ(onlyDrum().getOrigin(), ofVec3f(450, 300, 0));
+}
+
+TEST_F(PotTest, MovedLoopIsRememberedInTheUnpannedKitchen) {
+    testApp app;
+    app.kitchen.bgOffset = ofVec3f(0.25f, 0.5f, 0);
+    ofSetAppPtr(&app);
+    pot.addCookElement(loopAt(LOOP_DRUMS, 400, 300));
+    press(400, 300);
+    move(430, 306);
+    EXPECT_EQ(onlyDrum().getOrigin(), ofVec3f(430, 306, 0));
+    EXPECT_EQ(onlyDrum().getOriginInit(), ofVec3f(430 - 256, 306 - 384, 0));
+    // The pan that the kitchen applies next puts it back under the pointer.
+    pot.drag(ofVec3f(256, 384, 0));
+    EXPECT_EQ(onlyDrum().getOrigin(), ofVec3f(430, 306, 0));
+    ofSetAppPtr(nullptr);
 }
 
 TEST_F(PotTest, LoopsThatAreNotHeldNeverMove) {
