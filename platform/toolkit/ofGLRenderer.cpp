@@ -36,10 +36,30 @@ void GLAPIENTRY tessError(GLenum) {}
 
 }  // namespace
 
+bool ofGLRenderer::prepareFramebuffer() {
+    if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) return false;
+    if (framebuffer && framebufferWidth == width && framebufferHeight == height) return true;
+    if (!framebuffer) {
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(1, &colourbuffer);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, colourbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourbuffer);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    framebufferWidth = width;
+    framebufferHeight = height;
+    return complete;
+}
+
 void ofGLRenderer::beginFrame(int windowWidth, int windowHeight) {
     width = windowWidth;
     height = windowHeight;
     inFrame = true;
+    offscreen = prepareFramebuffer();
+    if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -49,7 +69,14 @@ void ofGLRenderer::beginFrame(int windowWidth, int windowHeight) {
     glDisable(GL_DEPTH_TEST);
 }
 
-void ofGLRenderer::endFrame() { inFrame = false; }
+void ofGLRenderer::endFrame() {
+    inFrame = false;
+    if (!offscreen) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 void ofGLRenderer::apply(const ofDrawStyle& style, bool lines) {
     glColor4ub(style.color.r, style.color.g, style.color.b, style.color.a);
@@ -235,9 +262,15 @@ bool ofGLRenderer::readPixels(int x, int y, int w, int h, std::vector<uint8_t>& 
     int cw = x1 - x0, ch = y1 - y0;
     std::vector<uint8_t> rows(size_t(cw) * ch * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(inFrame ? GL_BACK : GL_FRONT);
+    if (offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    } else {
+        // Without a framebuffer of our own, the frame being drawn or the one shown.
+        glReadBuffer(inFrame ? GL_BACK : GL_FRONT);
+    }
     // GL counts rows from the bottom.
     glReadPixels(x0, height - y1, cw, ch, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    if (offscreen && !inFrame) glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     for (int r = 0; r < ch; r++) {
         const uint8_t* src = rows.data() + size_t(ch - 1 - r) * cw * 3;
         uint8_t* dst = rgb.data() + (size_t(y0 - y + r) * w + (x0 - x)) * 3;

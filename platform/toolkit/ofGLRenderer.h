@@ -1,6 +1,8 @@
 #pragma once
-// The program's renderer: immediate-mode OpenGL into the GLUT window, with the origin at
-// the top left and y downwards, one unit a pixel. Needs the window's GL context.
+// The program's renderer: immediate-mode OpenGL with the origin at the top left and y
+// downwards, one unit a pixel. Needs the window's GL context. Each frame is drawn into
+// an offscreen framebuffer and copied to the window, so the last frame can still be read
+// between frames (what a window's front buffer does not promise).
 #include <vector>
 
 #include "ofRenderer.h"
@@ -10,6 +12,7 @@ public:
     // The frame loop brackets each frame: the projection follows the window's size, and
     // reads inside a frame see the frame being drawn, reads between frames the one shown.
     void beginFrame(int windowWidth, int windowHeight);
+    // Copies the frame into the window's back buffer, ready to be swapped.
     void endFrame();
 
     void clear(const ofColor& background) override;
@@ -25,10 +28,16 @@ private:
     void apply(const ofDrawStyle& style, bool lines);
     bool outlined(const ofDrawStyle& style) const { return !style.fill && style.lineWidth > 0; }
     void fillPolygon(const std::vector<ofVec3f>& vertices);
+    bool prepareFramebuffer();
 
     int width = 0;
     int height = 0;
     bool inFrame = false;
+    unsigned framebuffer = 0;
+    unsigned colourbuffer = 0;
+    int framebufferWidth = 0;
+    int framebufferHeight = 0;
+    bool offscreen = false;   // false where the GL has no framebuffer objects: straight to the window
     unsigned texture = 0;
     int textureWidth = 0;
     int textureHeight = 0;
