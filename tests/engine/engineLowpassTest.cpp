@@ -98,7 +98,7 @@ protected:
         FMOD_System_Create(&sys);
         engineInitOffline(sys, 4, rate);
         ToneFile rich = tone(rate, 3000, 0.3, 1, rate);
-        rich.path = freshFolder("engine-range") + "rich.wav";
+        rich.path = testFolder() + "rich.wav";
         writeTone(rich);
         FMOD_SOUND* sound = nullptr;
         FMOD_System_CreateSound(sys, rich.path.c_str(), FMOD_SOFTWARE, nullptr, &sound);

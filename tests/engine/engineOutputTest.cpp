@@ -14,6 +14,7 @@ using namespace std::chrono;
 
 class EngineOutput : public ::testing::Test {
 protected:
+    void SetUp() override { folder = testFolder(); }
     void TearDown() override { unsetenv("KITCHEN_AUDIO_OUTPUT"); }
 
     FMOD_SYSTEM* open(const char* output) {
@@ -27,7 +28,7 @@ protected:
         return sys;
     }
     FMOD_CHANNEL* play(FMOD_SYSTEM* sys, ToneFile t, bool loop) {
-        t.path = freshFolder("engine-output") + "tone.wav";
+        t.path = folder + "tone.wav";
         writeTone(t);
         FMOD_SOUND* sound = nullptr;
         EXPECT_EQ(FMOD_System_CreateSound(sys, t.path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
@@ -37,6 +38,8 @@ protected:
         FMOD_System_Update(sys);
         return channel;
     }
+
+    std::string folder;
 };
 
 TEST_F(EngineOutput, SilentOutputAdvancesChannelsInRealTime) {
@@ -55,7 +58,7 @@ TEST_F(EngineOutput, SilentOutputAdvancesChannelsInRealTime) {
 }
 
 TEST_F(EngineOutput, WavOutputHoldsTheMixAndIsCompleteAfterClose) {
-    const std::string path = freshFolder("engine-wav") + "mix.wav";
+    const std::string path = folder + "mix.wav";
     FMOD_SYSTEM* sys = open(("wav:" + path).c_str());
     play(sys, tone(48000, 1000, 0.5), true);
     std::this_thread::sleep_for(milliseconds(600));

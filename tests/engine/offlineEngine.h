@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(FMOD_System_Create(&sys), FMOD_OK);
         ASSERT_EQ(engineInitOffline(sys, 32, kRate), FMOD_OK);
-        folder = freshFolder(std::string("engine-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = testFolder();
     }
     void TearDown() override {
         if (sys) FMOD_System_Close(sys);

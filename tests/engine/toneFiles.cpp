@@ -1,6 +1,9 @@
 #include "toneFiles.h"
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +20,7 @@ std::string writeTone(const ToneFile& tone) {
     for (int f = 0; f < tone.frames; ++f) {
         double v = tone.hz == 0.0 ? tone.amplitude
                                   : tone.amplitude * std::sin(2.0 * M_PI * tone.hz * f / tone.sampleRate);
+        if (tone.hz2 != 0.0) v += tone.amplitude * std::sin(2.0 * M_PI * tone.hz2 * f / tone.sampleRate);
         for (int c = 0; c < tone.channels; ++c) samples[size_t(f) * tone.channels + c] = float(v);
     }
     sf_writef_float(file, samples.data(), tone.frames);
@@ -29,6 +33,13 @@ std::string freshFolder(const std::string& name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string() + "/";
+}
+
+std::string testFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("test-") + info->test_suite_name() + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return freshFolder(name);
 }
 
 std::vector<float> channelOf(const std::vector<float>& stereo, int c, size_t from, size_t to) {
@@ -57,3 +68,15 @@ double largestStep(const std::vector<float>& samples) {
 }
 
 double decibels(double ratio) { return 20.0 * std::log10(ratio); }
+
+double amplitudeAt(const std::vector<float>& samples, double hz, int rate) {
+    const double k = 2.0 * std::cos(2.0 * M_PI * hz / rate);
+    double s1 = 0, s2 = 0;
+    for (float x : samples) {
+        double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return samples.empty() ? 0.0 : 2.0 * std::sqrt(std::max(0.0, power)) / samples.size();
+}
