@@ -1,0 +1,16 @@
+#pragma once
+
+#include "AudioBuffer.h"
+
+namespace audioanalysis {
+
+// Levels over every sample of every channel. dBFS: 0 dB is full scale, so a full-scale sine has an
+// RMS of -3.01 dBFS.
+float peak(const AudioBuffer& buffer);
+double rms(const AudioBuffer& buffer);
+// RMS of the loudest window of `windowSeconds`, in linear units.
+double maxWindowRms(const AudioBuffer& buffer, double windowSeconds);
+double toDb(double linear);  // -inf for 0
+double fromDb(double db);
+
+}  // namespace audioanalysis
