@@ -40,16 +40,14 @@ FMOD_RESULT EngineSystem::init(int maxChannels, FMOD_INITFLAGS flags) {
     if (wanted == "null") return start(std::make_unique<ClockOutput>(), maxChannels);
     if (wanted.rfind("wav:", 0) == 0) {
         std::string path = wanted.substr(4);
-        auto wav = std::make_unique<WavFileOutput>(path);
-        if (wav->open()) return start(std::move(wav), maxChannels);
+        if (start(std::make_unique<WavFileOutput>(path), maxChannels) == FMOD_OK) return FMOD_OK;
         std::fprintf(stderr, "sound engine: cannot write \"%s\"; the mix goes to the silent output\n", path.c_str());
         return start(std::make_unique<ClockOutput>(), maxChannels);
     }
     if (!wanted.empty())
         std::fprintf(stderr, "sound engine: KITCHEN_AUDIO_OUTPUT=\"%s\" is neither null nor wav:PATH; using the audio device\n",
                      wanted.c_str());
-    auto device = std::make_unique<PortAudioOutput>();
-    if (device->open() && start(std::move(device), maxChannels) == FMOD_OK) return FMOD_OK;
+    if (start(std::make_unique<PortAudioOutput>(), maxChannels) == FMOD_OK) return FMOD_OK;
     std::fprintf(stderr, "sound engine: no audio device could be opened; the mix goes to the silent output\n");
     return start(std::make_unique<ClockOutput>(), maxChannels);
 }
