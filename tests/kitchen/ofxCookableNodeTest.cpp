@@ -1,9 +1,11 @@
-// The cookable loop without sound: construction, the beat counter and the beat-repeat,
-// drag and the low-pass star.
+// The cookable loop: construction, the beat counter and the beat-repeat, drag and the
+// low-pass star; then its player against the recording stand-in of the sound library.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "PotSoundCalls.h"
 #include "PotTestSupport.h"
 
 using namespace pottest;
@@ -18,7 +20,7 @@ const double kPi = 3.14159265358979323846;
 class CookableNodeTest : public KitchenFixture {};
 
 // Counts n beats.
-void count(ofxCookableNode& loop, int n) {
+void countBeats(ofxCookableNode& loop, int n) {
     for (int i = 0; i < n; ++i) loop.incrementCurrLoopBeat();
 }
 
@@ -42,11 +44,11 @@ TEST_F(CookableNodeTest, ConstructionTakesTheRadiusAtTheNextPlacement) {
 
 TEST_F(CookableNodeTest, CountsModuloItsLength) {
     ofxCookableNode loop = loopAt(LOOP_BASS, 0, 0);
-    count(loop, 31);
+    countBeats(loop, 31);
     EXPECT_EQ(loop.currLoopBeat, 31u);
-    count(loop, 1);
+    countBeats(loop, 1);
     EXPECT_EQ(loop.currLoopBeat, 0u);
-    count(loop, 1);
+    countBeats(loop, 1);
     EXPECT_EQ(loop.currLoopBeat, 1u);
 }
 
@@ -55,7 +57,7 @@ TEST_F(CookableNodeTest, NoLengthNoCount) {
         ofxCookableNode loop = loopAt(LOOP_BASS, 0, 0);
         loop.beats = beats;
         loop.setLoopBeats(1);
-        count(loop, 3);
+        countBeats(loop, 3);
         EXPECT_EQ(loop.currLoopBeat, 0u) << beats;
     }
 }
@@ -77,7 +79,7 @@ TEST_F(CookableNodeTest, BeatRepeatJumpsBackEveryNCountedBeats) {
     };
     for (const RepeatCase& c : cases) {
         ofxCookableNode loop = loopAt(LOOP_DRUMS, 0, 0);
-        count(loop, (int)c.startCount);
+        countBeats(loop, (int)c.startCount);
         loop.setLoopBeats(c.repeat);
         EXPECT_EQ(loop.loopStartBeat, c.startCount) << c.what;
         for (size_t i = 0; i < c.after.size(); ++i) {
@@ -89,28 +91,28 @@ TEST_F(CookableNodeTest, BeatRepeatJumpsBackEveryNCountedBeats) {
 
 TEST_F(CookableNodeTest, SettingTheSameRepeatAgainTakesNothingNew) {
     ofxCookableNode loop = loopAt(LOOP_DRUMS, 0, 0);
-    count(loop, 5);
+    countBeats(loop, 5);
     loop.setLoopBeats(4);
-    count(loop, 2);
+    countBeats(loop, 2);
     loop.setLoopBeats(4);  // at 7: still from 5
     EXPECT_EQ(loop.loopStartBeat, 5u);
-    count(loop, 2);
+    countBeats(loop, 2);
     EXPECT_EQ(loop.currLoopBeat, 5u);
 }
 
 TEST_F(CookableNodeTest, ANewLengthRestartsTheRepeatFromThatCount) {
     ofxCookableNode loop = loopAt(LOOP_DRUMS, 0, 0);
-    count(loop, 1);
+    countBeats(loop, 1);
     loop.setLoopBeats(4);
-    count(loop, 3);  // 2, 3, 4
+    countBeats(loop, 3);  // 2, 3, 4
     loop.setLoopBeats(2);
     EXPECT_EQ(loop.loopStartBeat, 4u);
-    count(loop, 1);
+    countBeats(loop, 1);
     EXPECT_EQ(loop.currLoopBeat, 5u);  // the old repeat would have jumped here
-    count(loop, 1);
+    countBeats(loop, 1);
     EXPECT_EQ(loop.currLoopBeat, 4u);
     loop.setLoopBeats(0);
-    count(loop, 4);
+    countBeats(loop, 4);
     EXPECT_EQ(loop.currLoopBeat, 8u);
 }
 
@@ -156,6 +158,149 @@ TEST_F(CookableNodeTest, LoopDrawsAsTheMenuNodeOfItsType) {
     ASSERT_EQ(recorder.commands.size(), 1u);
     EXPECT_EQ(recorder.commands[0].points.size(), 5u);
     EXPECT_EQ(recorder.commands[0].style.color, ofColor(0, 0, 255, 75));
+}
+
+// ---- the player ----
+
+class CookableSoundTest : public SoundCallsFixture {
+protected:
+    static ofxCookableNode loaded() { return loopAt(LOOP_DRUMS, 300, 200, 60, ofColor(255, 0, 0), "sound/loop.aif"); }
+    static std::string hz(float amount) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", amount * 44100.0f);
+        return text;
+    }
+};
+
+TEST_F(CookableSoundTest, LoadsItsFileAsASampleWithMultiPlayOff) {
+    ofxCookableNode loop = loaded();
+    EXPECT_EQ(takeFmodCalls(), (Calls{"FMOD_System_Create", "FMOD_System_Init(sys, 32, 0, none)",
+                                      "FMOD_System_CreateSound(sys, /kitchen/data/sound/loop.aif, 0x40, none)",
+                                      "FMOD_Sound_GetLength(sound1, 2)"}));
+    loop.play();
+    EXPECT_EQ(countOf(take({"FMOD_System_PlaySound"}), "FMOD_System_PlaySound"), 1);
+    loop.play();  // the earlier channel stops first
+    EXPECT_EQ(take({"FMOD_Channel_Stop", "FMOD_System_PlaySound"}),
+              (Calls{"FMOD_Channel_Stop(channel1)", "FMOD_System_PlaySound(sys, -1, sound1, 0) -> channel2"}));
+}
+
+TEST_F(CookableSoundTest, WithoutAFileNothingReachesTheLibrary) {
+    ofxCookableNode loop = loopAt(LOOP_LEAD, 300, 200);
+    loop.play();
+    loop.update(1.0f);
+    loop.setLowpass(0.5f);
+    loop.setLoopBeats(2);
+    loop.incrementCurrLoopBeat();
+    loop.exit();
+    EXPECT_TRUE(fmodCalls().empty());
+    EXPECT_FALSE(loop.getIsPlaying());
+}
+
+TEST_F(CookableSoundTest, AFileThatFailsToLoadLeavesASilentLoop) {
+    fmodScript().createSoundResult = FMOD_ERR_FILE_NOTFOUND;
+    ofxCookableNode loop = loaded();
+    takeFmodCalls();
+    loop.play();
+    EXPECT_FALSE(loop.getIsPlaying());
+    EXPECT_EQ(loop.getPosition(), 0.0f);
+    EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_System_PlaySound"), 0);
+}
+
+// play and setLowpass are the loop's own also when called through the player interface.
+TEST_F(CookableSoundTest, PlayerInterfaceReachesTheLoopsOwnPlayAndLowpass) {
+    ofxCookableNode loop = loaded();
+    ofBaseSoundPlayer& player = loop;
+    player.play();
+    player.setLowpass(0.5f);
+    EXPECT_EQ(loop.lowpass, 0.5f);
+    EXPECT_EQ(take({"FMOD_System_PlaySound", "FMOD_DSP_SetParameter"}),
+              (Calls{"FMOD_System_PlaySound(sys, -1, sound1, 0) -> channel1",
+                     "FMOD_DSP_SetParameter(dsp1, 0, 0)",
+                     "FMOD_DSP_SetParameter(dsp1, 0, " + hz(0.5f * 0.33f) + ")"}));
+    loop.fileName = "";
+    static_cast<ofSoundPlayer&>(loop).play();  // the loop's play: no name, no start
+    EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_System_PlaySound"), 0);
+}
+
+TEST_F(CookableSoundTest, LowpassGivesThePlayerAThirdOfTheHeight) {
+    struct Case { float value; Calls calls; };
+    const Case cases[] = {
+        {1.0f, {"FMOD_DSP_SetParameter(dsp1, 0, " + hz(0.33f) + ")", "FMOD_DSP_GetBypass(dsp1)"}},
+        {0.5f, {"FMOD_DSP_SetParameter(dsp1, 0, " + hz(0.165f) + ")", "FMOD_DSP_GetBypass(dsp1)"}},
+        {-0.2f, {"FMOD_DSP_SetBypass(dsp1, 1)"}},
+        {0.0f, {"FMOD_DSP_SetBypass(dsp1, 1)"}},
+    };
+    for (const Case& c : cases) {
+        freshRecording();
+        ofxCookableNode loop = loaded();
+        loop.play();
+        takeFmodCalls();
+        loop.setLowpass(c.value);
+        EXPECT_EQ(loop.lowpass, c.value);
+        EXPECT_EQ(takeFmodCalls(), c.calls) << c.value;
+    }
+}
+
+TEST_F(CookableSoundTest, UpdateRunsTheSystemAndSetsGainTimesVolume) {
+    struct Case { float gain, volume; const char* applied; };
+    const Case cases[] = {{0.5f, 1.5f, "0.75"}, {1.0f, 1.5f, "1.5"}, {0.0f, 1.2f, "0"}, {1.0f, -0.5f, "-0.5"}};
+    for (const Case& c : cases) {
+        freshRecording();
+        ofxCookableNode loop = loaded();
+        loop.volume = c.volume;
+        loop.play();
+        takeFmodCalls();
+        loop.update(c.gain);
+        EXPECT_EQ(takeFmodCalls(), (Calls{"FMOD_System_Update(sys)", "FMOD_Channel_IsPlaying(channel1)",
+                                          std::string("FMOD_Channel_SetVolume(channel1, ") + c.applied + ")"}))
+            << c.gain << " x " << c.volume;
+    }
+}
+
+TEST_F(CookableSoundTest, RepeatJumpsBackToThePositionItWasSetAt) {
+    ofxCookableNode loop = loaded();
+    loop.play();
+    countBeats(loop, 5);
+    fmodScript().position = 200;  // a quarter of the stand-in's 800 samples
+    loop.setLoopBeats(4);
+    EXPECT_EQ(loop.loopStartPosition, 0.25f);
+    fmodScript().position = 600;
+    takeFmodCalls();
+    countBeats(loop, 3);
+    EXPECT_TRUE(take({"FMOD_Channel_SetPosition"}).empty());
+    countBeats(loop, 1);
+    EXPECT_EQ(take({"FMOD_Channel_SetPosition"}), (Calls{"FMOD_Channel_SetPosition(channel1, 200, 2)"}));
+    EXPECT_EQ(loop.currLoopBeat, 5u);
+}
+
+TEST_F(CookableSoundTest, CopiesShareOneSoundReleasedOnce) {
+    {
+        ofxCookableNode first = loaded();
+        ofxCookableNode second = first;
+        {
+            ofxCookableNode third(second);
+            third.play();
+        }  // a copy going leaves the others playing
+        EXPECT_TRUE(first.getIsPlaying());
+        second.stop();
+        EXPECT_EQ(take({"FMOD_Channel_Stop", "FMOD_Sound_Release"}), (Calls{"FMOD_Channel_Stop(channel1)"}));
+        first.exit();  // through one copy: every copy silent
+        EXPECT_FALSE(second.getIsPlaying());
+        second.exit();
+        EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_Sound_Release"), 1);
+    }
+    EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_Sound_Release"), 0);  // the last copy releases nothing more
+}
+
+TEST_F(CookableSoundTest, LastCopyOfALoopNeverUnloadedReleasesItsSound) {
+    {
+        ofxCookableNode first = loaded();
+        ofxCookableNode second = first;
+        first = loaded();  // sound2 replaces sound1 in first; second still holds sound1
+        EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_Sound_Release"), 0);
+    }
+    const Calls released = take({"FMOD_Sound_Release"});
+    EXPECT_EQ(released.size(), 2u);
 }
 
 }  // namespace

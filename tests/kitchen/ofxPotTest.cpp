@@ -1,9 +1,11 @@
-// The pot without sound: beat steps seen through the lists and the loops' beat counters,
-// grabbing, moving and releasing with exact values, the holds' lifetime, and drawing.
+// The pot: beat steps seen through the lists and the loops' beat counters, grabbing,
+// moving and releasing with exact values, the holds' lifetime, and drawing; then what its
+// beat steps, gains, exit and removals ask of the sound library (the recording stand-in).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "PotSoundCalls.h"
 #include "PotTestSupport.h"
 #include "testApp.h"
 
@@ -516,6 +518,118 @@ TEST_F(PotTest, LoopHeldTwiceGetsRingAndStarTwice) {
     pot.draw();
     EXPECT_EQ(commandsOf(ofRecordingRenderer::CIRCLE).size(), 4u);
     EXPECT_EQ(commandsOf(ofRecordingRenderer::SHAPE).size(), 3u);
+}
+
+// ---- what the pot asks of the sound library ----
+
+class PotSoundTest : public SoundCallsFixture {
+protected:
+    void add(MirelHelpers::MIREL_LOOPTYPE type, const char* file, float volume = 1.0f) {
+        ofxCookableNode loop = loopAt(type, 500, 300, 60, ofColor(255, 0, 0), file);
+        loop.volume = volume;
+        pot.addCookElement(loop);
+    }
+    static Calls starts(const Calls& calls) {
+        Calls out;
+        for (const std::string& c : calls)
+            if (c.rfind("FMOD_System_PlaySound", 0) == 0 || c.rfind("FMOD_Channel_Stop", 0) == 0 ||
+                c.rfind("FMOD_Sound_Release", 0) == 0)
+                out.push_back(c);
+        return out;
+    }
+
+    ofxPot pot{kPotColour, kPotRadius, kPotCentre, 120};
+};
+
+TEST_F(PotSoundTest, FirstStepStartsALoneLoopAndAReplacementStopsTheOldOneFirst) {
+    add(LOOP_DRUMS, "sound/a.aif");
+    pot.update(0);
+    EXPECT_TRUE(starts(takeFmodCalls()).empty());  // waiting for the first change of the index
+    pot.update(1);
+    EXPECT_EQ(starts(takeFmodCalls()), (Calls{"FMOD_System_PlaySound(sys, -1, sound1, 0) -> channel1"}));
+    pot.update(2);  // still playing: only counted
+    EXPECT_TRUE(starts(takeFmodCalls()).empty());
+
+    add(LOOP_DRUMS, "sound/b.aif");
+    takeFmodCalls();
+    pot.update(3);
+    // Stopped, then destroyed with its sound (the unload stops it once more), then the next one.
+    EXPECT_EQ(starts(takeFmodCalls()), (Calls{"FMOD_Channel_Stop(channel1)", "FMOD_Channel_Stop(channel1)",
+                                              "FMOD_Sound_Release(sound1)",
+                                              "FMOD_System_PlaySound(sys, -1, sound2, 0) -> channel2"}));
+}
+
+TEST_F(PotSoundTest, ALoneLoopThatEndedStartsAgainAtEveryStep) {
+    add(LOOP_BASS, "sound/a.aif");
+    fmodScript().isPlaying = 0;  // a sound played once has reached its end
+    for (int beat = 1; beat <= 3; ++beat) {
+        pot.update(beat);
+        EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_System_PlaySound"), 1) << beat;
+    }
+    EXPECT_EQ(pot.getBass().front().currLoopBeat, 3u);
+}
+
+TEST_F(PotSoundTest, ALoopThatFailedToLoadIsCountedAndStaysSilent) {
+    fmodScript().createSoundResult = FMOD_ERR_FILE_NOTFOUND;
+    add(LOOP_LEAD, "sound/missing.aif");
+    for (int beat = 1; beat <= 3; ++beat) pot.update(beat);
+    EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_System_PlaySound"), 0);
+    EXPECT_EQ(pot.getLead().front().currLoopBeat, 3u);
+}
+
+TEST_F(PotSoundTest, EveryFrameEveryLoopGetsThePotsGain) {
+    pot.volume = 0.5f;
+    add(LOOP_DRUMS, "sound/a.aif", 1.5f);
+    add(LOOP_BASS, "sound/b.aif", 1.0f);
+    add(LOOP_LEAD, "sound/c.aif", 0.2f);
+    takeFmodCalls();
+    pot.update(0);  // not started yet: the gains are stored, the system updated once per loop
+    EXPECT_EQ(takeFmodCalls(), (Calls{"FMOD_System_Update(sys)", "FMOD_System_Update(sys)", "FMOD_System_Update(sys)"}));
+    pot.update(1);  // each starts with the stored gain
+    EXPECT_EQ(take({"FMOD_Channel_SetVolume"}),
+              (Calls{"FMOD_Channel_SetVolume(channel1, 0.75)", "FMOD_Channel_SetVolume(channel2, 0.5)",
+                     "FMOD_Channel_SetVolume(channel3, 0.1)", "FMOD_Channel_SetVolume(channel1, 0.75)",
+                     "FMOD_Channel_SetVolume(channel2, 0.5)", "FMOD_Channel_SetVolume(channel3, 0.1)"}));
+    pot.volume = 0.0f;
+    pot.update(1);
+    EXPECT_EQ(take({"FMOD_Channel_SetVolume"}),
+              (Calls{"FMOD_Channel_SetVolume(channel1, 0)", "FMOD_Channel_SetVolume(channel2, 0)",
+                     "FMOD_Channel_SetVolume(channel3, 0)"}));
+}
+
+TEST_F(PotSoundTest, ExitUnloadsEveryLoopInTypeOrderAndKeepsThem) {
+    add(LOOP_LEAD, "sound/c.aif");
+    add(LOOP_BASS, "sound/b.aif");
+    add(LOOP_DRUMS, "sound/a.aif");
+    pot.update(1);
+    takeFmodCalls();
+    pot.exit();
+    EXPECT_EQ(take({"FMOD_Sound_Release"}),
+              (Calls{"FMOD_Sound_Release(sound3)", "FMOD_Sound_Release(sound2)", "FMOD_Sound_Release(sound1)"}));
+    EXPECT_EQ(pot.getDrums().size() + pot.getBass().size() + pot.getLead().size(), 3u);
+    pot.exit();
+    pot = ofxPot();  // the loops go, their sounds are not released again
+    EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_Sound_Release"), 0);
+}
+
+TEST_F(PotSoundTest, AfterTheShutdownExitMakesNoLibraryCall) {
+    add(LOOP_DRUMS, "sound/a.aif");
+    pot.update(1);
+    ofSoundShutdown();
+    takeFmodCalls();
+    pot.exit();
+    EXPECT_TRUE(fmodCalls().empty());
+}
+
+TEST_F(PotSoundTest, ReleaseOutsideTheRimStopsAndReleasesAtOnce) {
+    ofxCookableNode loop = loopAt(LOOP_DRUMS, 800, 256, 60, ofColor(255, 0, 0), "sound/a.aif");
+    pot.addCookElement(loop);
+    loop = loopAt(LOOP_BASS, 100, 700);  // the pot's copy is the last one
+    pot.update(1);
+    takeFmodCalls();
+    pot.mouseTouchDown(800, 256, true, 0, 0);
+    pot.mouseTouchUp(800, 256, true, 0, 0);
+    EXPECT_EQ(starts(takeFmodCalls()), (Calls{"FMOD_Channel_Stop(channel1)", "FMOD_Sound_Release(sound1)"}));
 }
 
 }  // namespace
