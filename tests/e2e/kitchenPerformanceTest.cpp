@@ -1,0 +1,302 @@
+// The whole instrument in a real window under Xvfb, played with the mouse and keys as a
+// performer plays it (xdotool), heard through the WAV output and seen through its own
+// screenshots.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioBuffer.h"
+#include "Levels.h"
+#include "Spectrum.h"
+#include "XvfbSession.h"
+#include "ofImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The instrument as a child process with its mix going to a WAV file.
+class Instrument {
+public:
+    Instrument(const std::string& display, const std::string& wav, const std::string& log) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("KITCHEN_AUDIO_OUTPUT", ("wav:" + wav).c_str(), 1);
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+            execl(KITCHEN_EXECUTABLE, KITCHEN_EXECUTABLE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Instrument() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Waits for the process to end by itself; false after the time-out.
+    bool waitForExit(int seconds) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    pid_t pid = -1;
+
+private:
+    bool exited = false;
+};
+
+// The performer's hands: one xdotool run per gesture, in window pixels.
+class Performer {
+public:
+    explicit Performer(std::string display_) : display(std::move(display_)) {}
+
+    bool findWindow() {
+        std::string out;
+        if (!run("search --sync --name '^kitchen$'", &out)) return false;
+        std::istringstream ids(out);
+        ids >> window;
+        return !window.empty();
+    }
+    bool click(int x, int y) { return run(moveTo(x, y) + " mousedown 1 sleep 0.05 mouseup 1"); }
+    // Press at the first point, move through every point in small steps, release at the last.
+    bool drag(const std::vector<std::pair<int, int>>& points, bool release = true) {
+        std::string command = moveTo(points[0].first, points[0].second) + " mousedown 1 sleep 0.05";
+        for (size_t i = 1; i < points.size(); ++i) {
+            const auto [x0, y0] = points[i - 1];
+            const auto [x1, y1] = points[i];
+            const int steps = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / 8));
+            for (int s = 1; s <= steps; ++s) {
+                command += " " + moveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps) + " sleep 0.01";
+            }
+        }
+        if (release) command += " sleep 0.05 mouseup 1";
+        return run(command);
+    }
+    bool key(const std::string& name) { return run(moveTo(512, 384) + " key " + name); }
+
+private:
+    std::string moveTo(int x, int y) const {
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
+    }
+    bool run(const std::string& args, std::string* out = nullptr) {
+        const std::string command = "DISPLAY=" + display + " timeout 30 xdotool " + args;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return false;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            if (out) *out += buffer;
+        return pclose(pipe) == 0;
+    }
+
+    std::string display;
+    std::string window;
+};
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+std::set<fs::path> screenshotsIn(const fs::path& folder) {
+    std::set<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("screenshot_", 0) == 0) found.insert(entry.path());
+    return found;
+}
+
+// The latest screenshot that appeared since `before` (names sort by time).
+std::optional<fs::path> newScreenshot(const fs::path& folder, const std::set<fs::path>& before) {
+    std::optional<fs::path> found;
+    for (const fs::path& p : screenshotsIn(folder))
+        if (!before.count(p)) found = p;
+    return found;
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+// A pixel of a 400 × 300 screenshot at a point given in window pixels of a 1024 × 768 window.
+Pixel atWindowPoint(const ofImage& shot, float x, float y) {
+    const int px = int(x * 400 / 1024);
+    const int py = int(y * 300 / 768);
+    const size_t i = size_t(py * int(shot.getWidth()) + px) * size_t(shot.getBytesPerPixel());
+    const auto& p = shot.getPixels();
+    return {p[i], p[i + 1], p[i + 2]};
+}
+
+// The mix between two moments, in seconds from the start of the file.
+audioanalysis::AudioBuffer slice(const audioanalysis::AudioBuffer& all, double from, double to) {
+    const long first = std::clamp(long(from * all.sampleRate), 0L, all.frames);
+    const long last = std::clamp(long(to * all.sampleRate), first, all.frames);
+    std::vector<float> samples(all.samples.begin() + first * all.channels, all.samples.begin() + last * all.channels);
+    return audioanalysis::AudioBuffer::fromInterleaved(std::move(samples), all.channels, all.sampleRate);
+}
+
+double highShare(const audioanalysis::AudioBuffer& part, double fromHz) {
+    const audioanalysis::Spectrum spectrum(part.mono(), part.sampleRate);
+    return spectrum.bandFraction(fromHz, part.sampleRate / 2.0);
+}
+
+TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
+    XvfbSession xvfb;
+    ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start";
+    const fs::path work = fs::temp_directory_path() / ("kitchen-e2e-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path wav = work / "mix.wav";
+    const fs::path data = KITCHEN_DATA_FOLDER;
+    // The instrument writes its screenshots beside itself; the test takes its own away.
+    struct Cleanup {
+        fs::path data;
+        std::set<fs::path> before;
+        ~Cleanup() {
+            for (const fs::path& p : screenshotsIn(data))
+                if (!before.count(p)) fs::remove(p);
+        }
+    } cleanup{data, screenshotsIn(data)};
+
+    Instrument instrument(xvfb.display, wav.string(), (work / "kitchen.log").string());
+    Performer hands(xvfb.display);
+    ASSERT_TRUE(hands.findWindow());
+    pause(1.0);
+
+    // Leave the title, open the menu, open the drums and drag the first drum loop into
+    // the centre of the pot in view. The mix starts with the first loop.
+    ASSERT_TRUE(hands.click(512, 384));
+    pause(0.3);
+    ASSERT_TRUE(hands.click(512, 700));
+    pause(0.2);
+    ASSERT_TRUE(hands.click(671, 609));
+    pause(0.2);
+    ASSERT_TRUE(hands.drag({{815, 548}, {660, 400}, {512, 256}}));
+    const Clock::time_point dropped = Clock::now();
+    auto since = [&] { return std::chrono::duration<double>(Clock::now() - dropped).count(); };
+
+    pause(1.0);
+    const std::set<fs::path> beforeShot = screenshotsIn(data);
+    ASSERT_TRUE(hands.key("s"));
+    pause(0.5);
+    const std::optional<fs::path> potShot = newScreenshot(data, beforeShot);
+    pause(1.0);
+    const double centreEnd = since();
+
+    // Down towards the bottom of the rim: the low-pass closes in.
+    ASSERT_TRUE(hands.drag({{512, 256}, {512, 452}}));
+    const double bottomStart = since();
+    pause(3.0);
+    const double bottomEnd = since();
+
+    // Up to the top of the rim, as far from the centre as before: the low-pass opens
+    // above where it was at the centre.
+    ASSERT_TRUE(hands.drag({{512, 452}, {512, 60}}));
+    const double topStart = since();
+    pause(3.0);
+    const double topEnd = since();
+
+    // Pan half way down: the pot's cross-fade gain falls to a half.
+    ASSERT_TRUE(hands.drag({{100, 100}, {100, 484}}));
+    const double pannedStart = since();
+    pause(3.0);
+    const double pannedEnd = since();
+
+    // The loop now stands at (512, 444) in a pot centred at (512, 640): out over the rim.
+    ASSERT_TRUE(hands.drag({{512, 444}, {512, 330}}));
+    const double outStart = since();
+    pause(1.5);
+    const double outEnd = since();
+
+    // Back to the title, and a picture of it.
+    ASSERT_TRUE(hands.key("r"));
+    pause(1.2);
+    const std::set<fs::path> beforeTitleShot = screenshotsIn(data);
+    ASSERT_TRUE(hands.key("s"));
+    pause(0.5);
+    const std::optional<fs::path> titleShot = newScreenshot(data, beforeTitleShot);
+
+    ASSERT_TRUE(hands.key("Escape"));
+    EXPECT_TRUE(instrument.waitForExit(10));
+
+    // What the screen showed: the grey pot with the red loop in its middle.
+    ASSERT_TRUE(potShot.has_value());
+    ofImage pot;
+    ASSERT_TRUE(pot.loadImage(potShot->string()));
+    EXPECT_EQ(pot.getWidth(), 400);
+    EXPECT_EQ(pot.getHeight(), 300);
+    const Pixel loopPixel = atWindowPoint(pot, 512, 256);
+    const Pixel potPixel = atWindowPoint(pot, 512, 420);
+    const Pixel outside = atWindowPoint(pot, 100, 650);
+    EXPECT_GT(loopPixel.r, loopPixel.g + 40) << "the loop is red";
+    EXPECT_GT(potPixel.r, 15) << "the pot is grey";
+    EXPECT_NEAR(potPixel.r, potPixel.b, 8);
+    EXPECT_LT(outside.r + outside.g + outside.b, 15) << "the background is black";
+
+    // The title: no pot any more.
+    ASSERT_TRUE(titleShot.has_value());
+    ofImage title;
+    ASSERT_TRUE(title.loadImage(titleShot->string()));
+    const Pixel titlePot = atWindowPoint(title, 300, 40);
+    EXPECT_LT(titlePot.r + titlePot.g + titlePot.b, 15);
+
+    // What was heard.
+    std::string error;
+    const std::optional<audioanalysis::AudioBuffer> mix = audioanalysis::AudioBuffer::read(wav.string(), &error);
+    ASSERT_TRUE(mix.has_value()) << error;
+    ASSERT_GT(mix->seconds(), outEnd - 1.0);
+
+    // The loop starts on the next beat, at most half a second after the drop.
+    const double startLevel = audioanalysis::rms(slice(*mix, 0.6, centreEnd - 0.1));
+    EXPECT_GT(startLevel, 0.01);
+    long firstSound = 0;
+    while (firstSound < mix->frames && std::fabs(mix->at(firstSound, 0)) < 0.01f) ++firstSound;
+    EXPECT_LT(double(firstSound) / mix->sampleRate, 0.6);
+
+    const auto bottom = slice(*mix, bottomStart + 0.3, bottomEnd - 0.1);
+    const auto top = slice(*mix, topStart + 0.3, topEnd - 0.1);
+    const auto panned = slice(*mix, pannedStart + 0.3, pannedEnd - 0.1);
+    // The cutoff follows the height in the pot: about 7 kHz at the centre, under 2 kHz
+    // near the bottom, near 13 kHz at the top.
+    const double centreAbove8k = highShare(slice(*mix, 0.6, centreEnd - 0.1), 8000);
+    const double topAbove8k = highShare(top, 8000);
+    RecordProperty("above_8k_centre", std::to_string(centreAbove8k));
+    RecordProperty("above_8k_top", std::to_string(topAbove8k));
+    EXPECT_LT(centreAbove8k * 4, topAbove8k) << "at the top of the pot the low-pass opens";
+    const double bottomHigh = highShare(bottom, 3000);
+    const double topHigh = highShare(top, 3000);
+    RecordProperty("high_share_bottom", std::to_string(bottomHigh));
+    RecordProperty("high_share_top", std::to_string(topHigh));
+    EXPECT_GT(audioanalysis::rms(bottom), 0.002);
+    EXPECT_LT(bottomHigh * 4, topHigh) << "near the bottom of the pot the high frequencies are gone";
+
+    const double topLevel = audioanalysis::rms(top);
+    const double pannedLevel = audioanalysis::rms(panned);
+    RecordProperty("level_top", std::to_string(topLevel));
+    RecordProperty("level_panned", std::to_string(pannedLevel));
+    EXPECT_GT(topLevel, 0.002);
+    EXPECT_NEAR(pannedLevel / topLevel, 0.5, 0.15) << "panned half way, the pot plays at half gain";
+
+    const double outLevel = audioanalysis::rms(slice(*mix, outStart + 0.2, outEnd - 0.1));
+    EXPECT_LT(outLevel, 1e-4) << "a loop released outside its pot stops";
+
+    if (!HasFailure()) fs::remove_all(work);
+}
+
+}  // namespace
