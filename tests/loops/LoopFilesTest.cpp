@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <unistd.h>
 
 #include "AudioBuffer.h"
 #include "Levels.h"
@@ -92,15 +93,6 @@ TEST_P(LoopFileTest, SpectrumFitsItsPart) {
     }
 }
 
-TEST_P(LoopFileTest, PitchedLoopsStayInGMajor) {
-    if (GetParam().kind == LoopFile::drums) GTEST_SKIP() << "unpitched";
-    const auto chroma = Spectrum(audio().mono(), 44100).chroma(80.0, 2000.0);
-    const int outside[] = {1, 3, 5, 8, 10};  // C#, D#, F, G#, A#
-    double share = 0.0;
-    for (int pc : outside) share += chroma[static_cast<size_t>(pc)];
-    EXPECT_LT(share, 0.1);  // unpitched noise would put 5/12 there
-}
-
 INSTANTIATE_TEST_SUITE_P(Loops, LoopFileTest, testing::ValuesIn(loopFiles()),
                          [](const testing::TestParamInfo<LoopFile>& info) { return info.param.name; });
 
@@ -136,14 +128,37 @@ std::vector<LoopFile> drumFiles() {
 INSTANTIATE_TEST_SUITE_P(Loops, DrumLoopTest, testing::ValuesIn(drumFiles()),
                          [](const testing::TestParamInfo<LoopFile>& info) { return info.param.name; });
 
+class PitchedLoopTest : public LoopFileTest {};
+
+TEST_P(PitchedLoopTest, StaysInGMajor) {
+    const auto chroma = Spectrum(audio().mono(), 44100).chroma(80.0, 2000.0);
+    const int outside[] = {1, 3, 5, 8, 10};  // C#, D#, F, G#, A#
+    double share = 0.0;
+    for (int pc : outside) share += chroma[static_cast<size_t>(pc)];
+    EXPECT_LT(share, 0.1);  // unpitched noise would put 5/12 there
+}
+
+std::vector<LoopFile> pitchedFiles() {
+    std::vector<LoopFile> pitched;
+    for (const LoopFile& f : loopFiles())
+        if (f.kind != LoopFile::drums) pitched.push_back(f);
+    return pitched;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, PitchedLoopTest, testing::ValuesIn(pitchedFiles()),
+                         [](const testing::TestParamInfo<LoopFile>& info) { return info.param.name; });
+
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(LoopRender, GivesTheSameFilesByteForByte) {
-    const std::string dir = testing::TempDir() + "loops-again";
-    const std::string command = std::string("mkdir -p '") + dir + "' && ASAN_OPTIONS=detect_leaks=0 '" KITCHEN_LOOPS_TOOL "' '" KITCHEN_SOUNDFONT "' '" + dir + "' >/dev/null";
+    // A folder of its own: other build trees may run this test at the same time.
+    std::string pattern = testing::TempDir() + "loops-again-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern;
+    const std::string command = std::string("'") + KITCHEN_LOOPS_TOOL + "' '" KITCHEN_SOUNDFONT "' '" + dir + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const LoopFile& file : loopFiles()) {
         const std::string again = contents(dir + "/" + file.name + ".aif");
@@ -151,6 +166,7 @@ TEST(LoopRender, GivesTheSameFilesByteForByte) {
         EXPECT_TRUE(again == contents(file.path())) << file.name << " differs from the build's";
         std::remove((dir + "/" + file.name + ".aif").c_str());
     }
+    rmdir(dir.c_str());
 }
 
 }  // namespace
