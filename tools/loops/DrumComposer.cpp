@@ -26,7 +26,8 @@ struct Drummer {
     void hit(int bar, double position, int key, int velocity, double length = 1.0) {
         track.note(bar * Harmony::beatsPerBar + position, key, velocity + dice.spread(5), length);
     }
-    bool isFillBar(int bar) const { return bar == 3 || bar == 7; }
+    // Where the groove gives way to the fill: from `inBar4` in bar 4, `inBar8` in bar 8, else never.
+    static double fillFrom(int bar, double inBar4, double inBar8) { return bar == 3 ? inBar4 : bar == 7 ? inBar8 : 4.0; }
     Loop loop(const char* name) { return {name, LoopKind::drums, {track}}; }
 };
 
@@ -38,7 +39,7 @@ Loop DrumComposer::country() {
     d.track.reverb = 20;
     for (int bar = 0; bar < Harmony::bars; ++bar) {
         if (bar == 0 || bar == 4) d.hit(bar, 0.0, crash, 90, 4.0);
-        const double fillFrom = bar == 7 ? 2.0 : bar == 3 ? 3.0 : 4.0;
+        const double fillFrom = Drummer::fillFrom(bar, 3.0, 2.0);
         for (int eighth = 0; eighth < 8; ++eighth) {
             const double at = eighth * 0.5;
             if (at >= fillFrom) break;
@@ -68,7 +69,7 @@ Loop DrumComposer::funk() {
     const double kicks[2][4] = {{0.0, 0.75, 2.5, -1.0}, {0.0, 0.5, 1.75, 2.5}};
     for (int bar = 0; bar < Harmony::bars; ++bar) {
         if (bar == 0 || bar == 4) d.hit(bar, 0.0, crash, 96, 4.0);
-        const double fillFrom = bar == 7 ? 2.0 : bar == 3 ? 3.0 : 4.0;
+        const double fillFrom = Drummer::fillFrom(bar, 3.0, 2.0);
         const bool openBar = bar % 2 == 1;  // an open hat on the "and" of 4, choked by the next beat
         for (int s = 0; s < 16; ++s) {
             const double at = s * 0.25;
@@ -107,7 +108,7 @@ Loop DrumComposer::hipHop() {
     const double kicks[4][3] = {{0.0, 1.75, 2.5}, {0.0, 0.75, 2.5}, {0.0, 1.75, 2.25}, {0.0, 2.5, 3.5}};
     for (int bar = 0; bar < Harmony::bars; ++bar) {
         if (bar == 0 || bar == 4) d.hit(bar, 0.0, crash, 80, 4.0);
-        const double fillFrom = d.isFillBar(bar) ? 3.0 : 4.0;
+        const double fillFrom = Drummer::fillFrom(bar, 3.0, 3.0);
         for (int eighth = 0; eighth < 8; ++eighth) {
             const double at = eighth * 0.5;
             if (at >= fillFrom) break;
@@ -138,7 +139,7 @@ Loop DrumComposer::jazz() {
                                   {0.0 + 2 * third, 2.0 + 2 * third}, {-1, -1}};
     for (int bar = 0; bar < Harmony::bars; ++bar) {
         if (bar == 0) d.hit(bar, 0.0, crash, 78, 4.0);
-        const double fillFrom = bar == 7 ? 2.0 : bar == 3 ? 3.0 : 4.0;
+        const double fillFrom = Drummer::fillFrom(bar, 3.0, 2.0);
         for (int beat = 0; beat < 4; ++beat) {
             if (beat >= fillFrom) break;
             if (!(bar == 0 && beat == 0)) d.hit(bar, beat, ride, beat % 2 == 1 ? 92 : 80, 2.0);
