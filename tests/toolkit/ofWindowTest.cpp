@@ -84,34 +84,41 @@ struct AppRun {
     }
 };
 
-// Runs the window app on the display. Once it has printed `afterLine`, focuses its window
-// and runs `xdotool` with `windowCommands` (the window is %1), then with `keyCommands`.
-// Keys go through XTEST to the focused window rather than to %1, since Escape ends the
-// program and a key release sent to its vanished window would fail.
-AppRun runApp(const std::string& display, const std::string& args, const std::string& afterLine = "",
-              const std::string& windowCommands = "", const std::string& keyCommands = "") {
+// What the test does once the app has printed `afterLine`: `xdotool` with `windowCommands`
+// on the app's focused window (%1), then with `keyCommands`. Keys go through XTEST to the
+// focused window rather than to %1, since Escape ends the program and a key release sent
+// to its vanished window would fail.
+struct Step {
+    std::string afterLine, windowCommands, keyCommands;
+};
+
+AppRun runApp(const std::string& display, const std::string& args, std::vector<Step> steps = {}) {
     AppRun run;
-    std::string command = "DISPLAY=" + display + " timeout 60 " TOOLKIT_WINDOW_APP " " + args;
+    // Mesa's drivers keep a few allocations to the end; under the sanitizers that is no
+    // fault of the program.
+    std::string command =
+        "DISPLAY=" + display + " ASAN_OPTIONS=detect_leaks=0 timeout 60 " TOOLKIT_WINDOW_APP " " + args;
     FILE* out = popen(command.c_str(), "r");
     if (!out) return run;
     char buffer[4096];
-    bool sent = false;
+    size_t next = 0;
     while (std::fgets(buffer, sizeof buffer, out)) {
         std::string line(buffer);
         if (!line.empty() && line.back() == '\n') line.pop_back();
         run.lines.push_back(line);
-        if (!sent && !afterLine.empty() && line == afterLine) {
-            sent = true;
-            std::string xdotool = "DISPLAY=" + display + " timeout 30 xdotool ";
-            std::string window = xdotool + "search --sync --name '^toolkit_window_app$' windowfocus --sync %1 " + windowCommands;
-            EXPECT_EQ(std::system(window.c_str()), 0) << window;
-            if (!keyCommands.empty()) {
-                std::string keys = xdotool + keyCommands;
-                EXPECT_EQ(std::system(keys.c_str()), 0) << keys;
-            }
+        if (next == steps.size() || line != steps[next].afterLine) continue;
+        const Step& step = steps[next++];
+        std::string xdotool = "DISPLAY=" + display + " timeout 30 xdotool ";
+        std::string window =
+            xdotool + "search --sync --name '^toolkit_window_app$' windowfocus --sync %1 " + step.windowCommands;
+        EXPECT_EQ(std::system(window.c_str()), 0) << window;
+        if (!step.keyCommands.empty()) {
+            std::string keys = xdotool + step.keyCommands;
+            EXPECT_EQ(std::system(keys.c_str()), 0) << keys;
         }
     }
     run.status = pclose(out);
+    EXPECT_EQ(next, steps.size()) << "the app did not print " << steps[std::min(next, steps.size() - 1)].afterLine;
     return run;
 }
 
@@ -162,10 +169,11 @@ TEST_F(ToolkitWindow, RunsSetupThenUpdateOnceThenUpdateAndDrawPerFrame) {
 }
 
 TEST_F(ToolkitWindow, PassesMouseAndKeysAndLeavesOnEscapeThroughTheExitHandler) {
-    AppRun run = runApp(xvfb->display, "keys", "draw 2",
-                     "mousemove --window %1 10 20 mousedown 1 mousemove --window %1 40 50 mouseup 1 "
-                     "mousemove --window %1 60 70 click 3 click 2",
-                     "key a key Escape");
+    AppRun run = runApp(xvfb->display, "keys",
+                        {{"draw 2",
+                          "mousemove --window %1 10 20 mousedown 1 mousemove --window %1 40 50 mouseup 1 "
+                          "mousemove --window %1 60 70 click 3 click 2",
+                          "key a key Escape"}});
     EXPECT_EQ(run.status, 0);
     for (const char* line : {"mousePressed 10 20 0", "mouseDragged 40 50 0", "mouseReleased 40 50 0",
                              "mousePressed 60 70 2", "mouseReleased 60 70 2", "mousePressed 60 70 1",
@@ -182,10 +190,11 @@ TEST_F(ToolkitWindow, PassesMouseAndKeysAndLeavesOnEscapeThroughTheExitHandler) 
 }
 
 TEST_F(ToolkitWindow, SurvivesATinyAndAnUnmappedWindow) {
-    AppRun run = runApp(xvfb->display, "keys", "draw 2",
-                     "windowsize %1 1 1 sleep 0.3 windowunmap --sync %1 sleep 0.3 windowmap --sync %1 "
-                     "windowsize %1 1024 768 sleep 0.3",
-                     "key Escape");
+    AppRun run = runApp(xvfb->display, "keys",
+                        {{"draw 2", "windowsize %1 1 1", ""},
+                         {"windowResized 1x1", "sleep 0.2 windowunmap --sync %1 sleep 0.3 windowmap --sync %1 "
+                                               "windowsize %1 1024 768", ""},
+                         {"windowResized 1024x768", "", "key Escape"}});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.count("windowResized 1x1"), 1);
     EXPECT_EQ(run.count("windowResized 1024x768"), 2);
@@ -234,6 +243,15 @@ void expectKnownFrame(const ofImage& image) {
         {280, 600, white, "ring, right"},
         {200, 600, background, "inside the ring"},
         {200, 510, background, "outside the ring"},
+        {705, 500, {0, 0, 255}, "image, top row"},
+        {705, 499, background, "above the image"},
+        {705, 501, white, "image, second row"},
+        {705, 507, white, "image, bottom row"},
+        {705, 508, background, "below the image"},
+        {700, 503, white, "image, left column"},
+        {699, 503, background, "left of the image"},
+        {715, 503, white, "image, right column"},
+        {716, 503, background, "right of the image"},
     };
     for (const Probe& p : probes) {
         Pixel got = at(image, p.x, p.y);
@@ -254,7 +272,7 @@ TEST_F(ToolkitWindow, ADrawnFrameGrabbedAndSavedMatchesWhatWasDrawn) {
 }
 
 TEST_F(ToolkitWindow, AGrabBetweenFramesReadsTheFrameShown) {
-    AppRun run = runApp(xvfb->display, "keys", "draw 3", "", "key s sleep 0.2 key Escape");
+    AppRun run = runApp(xvfb->display, "keys", {{"draw 3", "", "key s"}, {"saved " + std::string(TOOLKIT_WINDOW_DATA) + "/between.png", "", "key Escape"}});
     ASSERT_EQ(run.status, 0);
     std::string file = run.value("saved ");
     ASSERT_FALSE(file.empty());

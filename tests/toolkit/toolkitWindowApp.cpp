@@ -50,6 +50,10 @@ public:
         ofSetCircleResolution(40);
         ofEnableAlphaBlending();
         ofDisableArbTex();
+        // 16 by 8, a blue top row over white, to be drawn at its own size.
+        std::vector<uint8_t> pixels(16 * 8 * 4, 255);
+        for (int x = 0; x < 16; x++) pixels[size_t(x) * 4] = pixels[size_t(x) * 4 + 1] = 0;
+        picture.setFromPixels(pixels.data(), 16, 8, OF_IMAGE_COLOR_ALPHA);
     }
     void update() override {
         say("update " + ofToString(ofGetElapsedTimeMillis()));
@@ -92,6 +96,8 @@ private:
         ofFill();
         ofSetColor(255, 255, 255, 128);
         ofRect(70, 20, 50, 60);
+        ofSetHexColor(0xFFFFFF);
+        picture.draw(700, 500);
         if (mode == "frame" && ofGetFrameNum() == (unsigned long)frames - 1) save("frame.png");
     }
 
@@ -104,6 +110,7 @@ private:
 
     std::string mode;
     int frames;
+    ofImage picture;
 };
 
 }  // namespace
