@@ -19,10 +19,11 @@ struct LiveSystem {
     EngineSystem* system;
 };
 
-// Main thread only, like every call of the interface.
+// Main thread only, like every call of the interface. Never destroyed: systems are closed
+// from exit handlers, which may run after the static objects made later than them are gone.
 std::vector<LiveSystem>& liveSystems() {
-    static std::vector<LiveSystem> systems;
-    return systems;
+    static auto* systems = new std::vector<LiveSystem>();
+    return *systems;
 }
 uint32_t lastSerial = 0;
 
