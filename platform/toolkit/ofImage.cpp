@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ofGraphics.h"
 #include "ofLog.h"
@@ -149,9 +150,15 @@ bool ofImage::saveImage(const std::string& fileName, ofImageQualityType quality)
         FreeImage_Unload(bmp);
         bmp = rgb;
     }
-    bool ok = bmp && FreeImage_Save(format, bmp, path.c_str(), flags);
+    // Written beside the target and renamed into place, so a reader never finds half a
+    // file and a failed write leaves none.
+    std::string part = path + ".part";
+    bool ok = bmp && FreeImage_Save(format, bmp, part.c_str(), flags) && std::rename(part.c_str(), path.c_str()) == 0;
     if (bmp) FreeImage_Unload(bmp);
-    if (!ok) ofLog(OF_LOG_ERROR, "ofImage: saveImage(): couldn't save image to " + path);
+    if (!ok) {
+        std::remove(part.c_str());
+        ofLog(OF_LOG_ERROR, "ofImage: saveImage(): couldn't save image to " + path);
+    }
     return ok;
 }
 

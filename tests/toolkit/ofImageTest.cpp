@@ -158,6 +158,17 @@ TEST_F(ToolkitImage, SavingPicksTheFormatFromTheExtension) {
     EXPECT_FALSE(exists("a.unknownformat"));
 }
 
+TEST_F(ToolkitImage, AFailedSaveSaysSoAndLeavesNoFile) {
+    ofImage image;
+    image.allocate(8, 8, OF_IMAGE_COLOR);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(image.saveImage("no-such-folder/a.png"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("OF: ERROR: "), std::string::npos);
+    EXPECT_FALSE(exists("no-such-folder"));
+    ASSERT_TRUE(image.saveImage("a.png"));
+    EXPECT_FALSE(exists("a.png.part"));
+}
+
 TEST_F(ToolkitImage, ResizeScalesBicubicallyToAnySize) {
     // Left half black, right half white: after scaling, the halves keep their colours
     // away from the edge, and the edge has in-between greys.

@@ -189,6 +189,14 @@ TEST_F(ToolkitWindow, PassesMouseAndKeysAndLeavesOnEscapeThroughTheExitHandler) 
     EXPECT_EQ(run.count("exit"), 1);
 }
 
+TEST_F(ToolkitWindow, ATerminationSignalLeavesThroughTheExitHandlerToo) {
+    AppRun run = runApp(xvfb->display, "term 3");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GE(run.lines.size(), 3u);
+    std::vector<std::string> last(run.lines.end() - 3, run.lines.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"soundShutdown", "exit", "destroyed"}));
+}
+
 TEST_F(ToolkitWindow, SurvivesATinyAndAnUnmappedWindow) {
     AppRun run = runApp(xvfb->display, "keys",
                         {{"draw 2", "windowsize %1 1 1", ""},

@@ -3,10 +3,12 @@
 //   loop N   draws nothing and quits through ofExit after N frames;
 //   frame N  draws a known picture and, in frame N-1, grabs it and saves "frame.png";
 //   keys     draws the known picture until Escape; 's' grabs it between frames and
-//            saves "between.png".
+//            saves "between.png";
+//   term N   draws nothing and, after N frames, sends itself SIGTERM.
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,11 +59,16 @@ public:
     }
     void update() override {
         say("update " + ofToString(ofGetElapsedTimeMillis()));
-        if (mode != "keys" && ofGetFrameNum() >= (unsigned long)frames) ofExit(0);
+        if (ofGetFrameNum() < (unsigned long)frames) return;
+        if (mode == "loop" || mode == "frame") ofExit(0);
+        if (mode == "term" && !signalled) {
+            signalled = true;
+            std::raise(SIGTERM);
+        }
     }
     void draw() override {
         say("draw " + ofToString(ofGetFrameNum()));
-        if (mode != "loop") drawKnownFrame();
+        if (mode == "frame" || mode == "keys") drawKnownFrame();
     }
     void exit() override { say("exit"); }
     void windowResized(int w, int h) override { say("windowResized " + ofToString(w) + "x" + ofToString(h)); }
@@ -110,6 +117,7 @@ private:
 
     std::string mode;
     int frames;
+    bool signalled = false;
     ofImage picture;
 };
 
