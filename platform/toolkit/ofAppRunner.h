@@ -22,13 +22,15 @@ void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int screenMode);
 // Working folder = executable's folder, data root = "data/" beside it, exit handler,
 // random seed, elapsed clock, app->setup(), app->update() once, then the main loop.
 // Never returns; the process ends through the exit handler, which calls the sound
-// shutdown hook first and then app->exit(), once.
+// shutdown hook first, then app->exit(), once, and then deletes the app.
 void ofRunApp(ofBaseApp* app);
 
 ofBaseApp* ofGetAppPtr();
 // Tests put an application object in place without running it.
 void ofSetAppPtr(ofBaseApp* app);
 
+// The window's size in pixels, at least 1 by 1 once a window is open (a minimised window
+// included); the size asked of ofSetupOpenGL until the window shows; 0 by 0 before.
 int ofGetWidth();
 int ofGetHeight();
 // Tests choose the size that ofGetWidth/ofGetHeight report without a window.
@@ -42,5 +44,6 @@ unsigned long ofGetFrameNum();
 // handler runs it before the app's exit().
 void ofSetSoundShutdownHook(void (*hook)());
 
-// Ends the process through the exit handler (as Escape does).
+// Ends the process through the exit handler (as Escape does, and SIGINT or SIGTERM at
+// the next frame). Called again from within the exit handler, it returns.
 void ofExit(int status = 0);
