@@ -1,0 +1,212 @@
+// One frame of the full kitchen — twelve loops playing in the four pots, the menu open with
+// a copy being dragged, twenty TUIO cursors on the table — against an empty frame of the
+// same toolkit: with the program's OpenGL renderer in a real window (when a display can be
+// opened: run under xvfb-run without one), and with the drawing recorder, which leaves the
+// instrument's own work alone. Times are wall-clock from the update to the frame on screen
+// (glFinish), averaged, and the slowest one in a hundred.
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "benchKitchen.h"
+#include "ofAppRunner.h"
+#include "ofGLRenderer.h"
+#include "ofGraphics.h"
+#include "ofRecordingRenderer.h"
+#include "ofRenderer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int kWarmUp = 120;
+const int kRounds = 6;
+const int kFramesPerRound = 100;
+const int kCursors = 20;
+
+void report(const char* name, double value, const char* unit) { std::printf("bench %s %.3f %s\n", name, value, unit); }
+
+struct Times {
+    std::vector<double> ms;
+    double mean() const {
+        double sum = 0;
+        for (double t : ms) sum += t;
+        return ms.empty() ? 0 : sum / double(ms.size());
+    }
+    double percentile(double p) const {
+        if (ms.empty()) return 0;
+        std::vector<double> sorted(ms);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
+    }
+};
+
+double timed(const std::function<void()>& frame) {
+    const Clock::time_point t0 = Clock::now();
+    frame();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+bool displayAvailable() {
+    if (!std::getenv("DISPLAY")) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+// Twenty fingers resting in a band across the top, clear of the pots and of the open menu,
+// each trembling a little from frame to frame as fingers do.
+std::vector<tuioTracker::Cursor> cursorsAt(int frame) {
+    std::vector<tuioTracker::Cursor> cursors;
+    for (int i = 0; i < kCursors; ++i) {
+        const float wobble = 0.002f * std::sin(0.3f * float(frame + 7 * i));
+        cursors.push_back({100 + i, 0.25f + 0.5f * float(i) / float(kCursors - 1) + wobble, 0.15f - wobble, 0, 0});
+    }
+    return cursors;
+}
+
+// The instrument's frame: what arrived, the mouse dragging the copy, update, draw.
+class kitchenScene {
+public:
+    explicit kitchenScene(bool windowOpen) : kitchen(windowOpen) {}
+
+    bool build() {
+        if (!kitchen.fillEveryPot()) return false;
+        kitchen.panToCentre();
+        // The mouse holds the copy; the fingers come down after its clicks, whose releases
+        // would have ended their background points.
+        kitchen.pressLeaf(2, 2);
+        kitchen.queueTouches(cursorsAt(0));
+        kitchen.update();
+        return kitchen.app.handler.blobs.size() == size_t(kCursors) &&
+               kitchen.app.kitchen.bgPoints.size() == size_t(kCursors) && kitchen.app.kitchen.menu.draggedNodes.size() == 1;
+    }
+    // Listener-thread work (decoding) happens before the frame, as it does elsewhere.
+    void arrive() { kitchen.queueTouches(cursorsAt(++frame)); }
+    void frameWork() {
+        const ofVec3f centre = benchKitchen::visiblePotCentre();
+        kitchen.drag(centre.x + 100 * std::sin(0.05f * float(frame)), centre.y + 40 * std::cos(0.05f * float(frame)));
+        kitchen.update();
+        kitchen.draw();
+    }
+    int playing() {
+        int n = 0;
+        for (ofxStovetop& stove : kitchen.app.kitchen.stoves)
+            for (const auto* loops : {&stove.pot.getDrums(), &stove.pot.getBass(), &stove.pot.getLead()})
+                for (ofxCookableNode loop : *loops) n += loop.getIsPlaying();  // a copy shares the player
+        return n;
+    }
+
+    benchKitchen kitchen;
+    int frame = 0;
+};
+
+void measureRecorder(kitchenScene& scene) {
+    ofRecordingRenderer recorder;
+    ofSetRenderer(&recorder);
+    Times empty, full;
+    auto emptyFrame = [&] { ofClear(); };
+    auto fullFrame = [&] {
+        ofClear();
+        scene.frameWork();
+    };
+    for (int i = 0; i < kWarmUp; ++i) {
+        scene.arrive();
+        recorder.commands.clear();
+        fullFrame();
+    }
+    size_t calls = recorder.commands.size();
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            recorder.commands.clear();
+            empty.ms.push_back(timed(emptyFrame));
+        }
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            scene.arrive();
+            recorder.commands.clear();
+            full.ms.push_back(timed(fullFrame));
+        }
+    }
+    ofSetRenderer(nullptr);
+    report("frame_recorder_empty_ms", empty.mean(), "ms");
+    report("frame_recorder_kitchen_ms", full.mean(), "ms");
+    report("frame_recorder_kitchen_p99_ms", full.percentile(0.99), "ms");
+    report("frame_draw_calls", double(calls), "calls");
+}
+
+void measureGL(kitchenScene& scene, ofGLRenderer& renderer) {
+    ofSetRenderer(&renderer);
+    // The toolkit's frame: the frame buffer, the clear, the app's draw, the swap.
+    auto toolkitFrame = [&](bool withKitchen) {
+        renderer.beginFrame(ofGetWidth(), ofGetHeight());
+        ofClear();
+        if (withKitchen) scene.frameWork();
+        glutSwapBuffers();
+        renderer.endFrame();
+        glFinish();
+    };
+    Times empty, full;
+    for (int i = 0; i < kWarmUp; ++i) {
+        scene.arrive();
+        toolkitFrame(true);
+        glutMainLoopEvent();
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            empty.ms.push_back(timed([&] { toolkitFrame(false); }));
+            glutMainLoopEvent();
+        }
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            scene.arrive();
+            full.ms.push_back(timed([&] { toolkitFrame(true); }));
+            glutMainLoopEvent();
+        }
+    }
+    ofSetRenderer(nullptr);
+    report("frame_gl_empty_ms", empty.mean(), "ms");
+    report("frame_gl_kitchen_ms", full.mean(), "ms");
+    report("frame_gl_kitchen_p99_ms", full.percentile(0.99), "ms");
+    report("frame_gl_ratio", full.mean() / empty.mean(), "x_empty_frame");
+}
+
+}  // namespace
+
+int main() {
+    const bool gl = displayAvailable();
+    ofAppGlutWindow window;
+    if (gl) {
+        ofSetupOpenGL(&window, 1024, 768, OF_WINDOW);
+        for (int i = 0; i < 10; ++i) glutMainLoopEvent();
+        ofSetRenderer(nullptr);  // each measurement installs its own
+    }
+    ofGLRenderer renderer;
+
+    kitchenScene scene(gl);
+    if (!scene.build()) {
+        std::fprintf(stderr, "kitchen_frame: the kitchen did not take the scene (loops, cursors, copy)\n");
+        return 1;
+    }
+    // Past the first beat every pot plays one loop of each type.
+    const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(1100);
+    while (Clock::now() < settle) {
+        scene.arrive();
+        scene.frameWork();
+    }
+    report("frame_loops_playing", scene.playing(), "loops");
+
+    measureRecorder(scene);
+    if (gl)
+        measureGL(scene, renderer);
+    else
+        std::fprintf(stderr, "kitchen_frame: no display, no OpenGL figures (run under xvfb-run)\n");
+    return 0;
+}
