@@ -25,6 +25,12 @@ constexpr float kHighestResonance = 10.0f;
 }  // namespace
 
 EngineSystem::~EngineSystem() {
+    if (std::getenv("KITCHEN_SOUND_COUNT")) {
+        int open = 0;
+        for (const SoundSlot& s : sounds_) open += s.live;
+        std::fprintf(stderr, "sound engine: %d sounds created, %d released, %d open at close, %d released again\n",
+                     soundsCreated_, soundsReleased_, open, staleReleases_);
+    }
     // The audio thread reads the mixer and the cached samples: it ends before they go.
     if (output_) output_->stop();
     output_.reset();
@@ -140,6 +146,7 @@ FMOD_RESULT EngineSystem::createSound(const char* name, FMOD_MODE mode, uint32_t
     slot.loop = (mode & FMOD_LOOP_NORMAL) != 0;
     slot.data = std::move(data);
     sound = handle(SoundKind, int(index), slot.gen);
+    ++soundsCreated_;
     return FMOD_OK;
 }
 
@@ -160,7 +167,11 @@ FMOD_RESULT EngineSystem::soundLength(uint32_t sound, unsigned* length, FMOD_TIM
 
 FMOD_RESULT EngineSystem::releaseSound(uint32_t sound) {
     SoundSlot* s = soundOf(sound);
-    if (!s) return FMOD_ERR_INVALID_HANDLE;
+    if (!s) {
+        staleReleases_ += sound >> 28 == SoundKind;
+        return FMOD_ERR_INVALID_HANDLE;
+    }
+    ++soundsReleased_;
     const int index = indexOf(sound);
     for (size_t i = 0; i < channels_.size(); ++i)
         if (refreshEnded(int(i)) && channels_[i].sound == index) halt(int(i));

@@ -102,6 +102,9 @@ private:
 
     bool offline_ = false;
     uint64_t clock_ = 0;  // orders starts, stops and unit creations
+    // Told at close when KITCHEN_SOUND_COUNT is set: long runs check that no sound is
+    // released twice and none is forgotten.
+    int soundsCreated_ = 0, soundsReleased_ = 0, staleReleases_ = 0;
     SoundCache cache_;
     std::vector<SoundSlot> sounds_;
     std::vector<ChannelSlot> channels_;

@@ -13,6 +13,8 @@
  *               clock when no device can be opened;
  *   "null"      the silent output;
  *   "wav:PATH"  the mix written in real time to PATH as a 16-bit stereo WAV file.
+ * With KITCHEN_SOUND_COUNT set, closing a system prints on standard error how many sounds
+ * were created, released, still open and released again (a stale handle).
  */
 
 #ifdef __cplusplus
