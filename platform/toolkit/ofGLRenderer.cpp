@@ -22,9 +22,18 @@ int nextPowerOfTwo(int v) {
 // which live until the polygon is drawn.
 struct Tessellation {
     std::deque<GLdouble> extra;
+    ofColor color;
 };
 
-void GLAPIENTRY tessBegin(GLenum mode) { glBegin(mode); }
+// The colour goes inside glBegin as a vertex's colour: set between primitives, a new
+// colour makes Mesa end its batch, and a software GL then pays a whole draw per shape
+// (a fifth of a millisecond each, tens of milliseconds for a table full of fingers).
+void beginWithColour(GLenum mode, const ofColor& c) {
+    glBegin(mode);
+    glColor4ub(c.r, c.g, c.b, c.a);
+}
+
+void GLAPIENTRY tessBegin(GLenum mode, void* data) { beginWithColour(mode, static_cast<Tessellation*>(data)->color); }
 void GLAPIENTRY tessEnd() { glEnd(); }
 void GLAPIENTRY tessVertex(void* vertex) { glVertex3dv(static_cast<const GLdouble*>(vertex)); }
 void GLAPIENTRY tessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
@@ -79,7 +88,6 @@ void ofGLRenderer::endFrame() {
 }
 
 void ofGLRenderer::apply(const ofDrawStyle& style, bool lines) {
-    glColor4ub(style.color.r, style.color.g, style.color.b, style.color.a);
     // Smoothed lines blend their edge coverage, so they need blending even when it is off.
     bool smooth = lines && style.smoothing;
     if (style.alphaBlending || smooth) {
@@ -117,7 +125,7 @@ void ofGLRenderer::drawCircle(float x, float y, float, float radius, const ofDra
     const float* unit = circleTable.data();
     apply(style, false);
     if (style.fill) {
-        glBegin(GL_TRIANGLE_FAN);
+        beginWithColour(GL_TRIANGLE_FAN, style.color);
         glVertex2f(x, y);
         for (int i = 0; i <= n; i++) glVertex2f(x + radius * unit[(i % n) * 2], y + radius * unit[(i % n) * 2 + 1]);
         glEnd();
@@ -126,7 +134,7 @@ void ofGLRenderer::drawCircle(float x, float y, float, float radius, const ofDra
     // An outline is a ring of triangles centred on the circle: wide GL lines would leave
     // notches at every corner.
     float inner = std::max(0.0f, radius - style.lineWidth / 2), outer = radius + style.lineWidth / 2;
-    glBegin(GL_TRIANGLE_STRIP);
+    beginWithColour(GL_TRIANGLE_STRIP, style.color);
     for (int i = 0; i <= n; i++) {
         float c = unit[(i % n) * 2], s = unit[(i % n) * 2 + 1];
         glVertex2f(x + outer * c, y + outer * s);
@@ -139,7 +147,7 @@ void ofGLRenderer::drawRect(float x, float y, float w, float h, const ofDrawStyl
     if (!style.fill && !outlined(style)) return;
     apply(style, false);
     if (style.fill) {
-        glBegin(GL_TRIANGLE_FAN);
+        beginWithColour(GL_TRIANGLE_FAN, style.color);
         glVertex2f(x, y);
         glVertex2f(x + w, y);
         glVertex2f(x + w, y + h);
@@ -155,7 +163,7 @@ void ofGLRenderer::drawRect(float x, float y, float w, float h, const ofDrawStyl
     float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     float ix0 = std::min(x0 + d, cx), ix1 = std::max(x1 - d, cx), iy0 = std::min(y0 + d, cy), iy1 = std::max(y1 - d, cy);
     const float inner[4][2] = {{ix0, iy0}, {ix1, iy0}, {ix1, iy1}, {ix0, iy1}};
-    glBegin(GL_TRIANGLE_STRIP);
+    beginWithColour(GL_TRIANGLE_STRIP, style.color);
     for (int i = 0; i <= 4; i++) {
         glVertex2fv(outer[i % 4]);
         glVertex2fv(inner[i % 4]);
@@ -166,7 +174,7 @@ void ofGLRenderer::drawRect(float x, float y, float w, float h, const ofDrawStyl
 void ofGLRenderer::drawLine(const ofVec3f& a, const ofVec3f& b, const ofDrawStyle& style) {
     if (style.lineWidth <= 0) return;
     apply(style, true);
-    glBegin(GL_LINES);
+    beginWithColour(GL_LINES, style.color);
     glVertex2f(a.x, a.y);
     glVertex2f(b.x, b.y);
     glEnd();
@@ -175,21 +183,22 @@ void ofGLRenderer::drawLine(const ofVec3f& a, const ofVec3f& b, const ofDrawStyl
 void ofGLRenderer::drawShape(const std::vector<ofVec3f>& vertices, bool close, const ofDrawStyle& style) {
     if (style.fill) {
         apply(style, false);
-        fillPolygon(vertices);
+        fillPolygon(vertices, style.color);
         return;
     }
     if (!outlined(style)) return;
     apply(style, true);
-    glBegin(close ? GL_LINE_LOOP : GL_LINE_STRIP);
+    beginWithColour(close ? GL_LINE_LOOP : GL_LINE_STRIP, style.color);
     for (const ofVec3f& v : vertices) glVertex2f(v.x, v.y);
     glEnd();
 }
 
-void ofGLRenderer::fillPolygon(const std::vector<ofVec3f>& vertices) {
+void ofGLRenderer::fillPolygon(const std::vector<ofVec3f>& vertices, const ofColor& color) {
     if (vertices.size() < 3) return;
     GLUtesselator* tess = gluNewTess();
     if (!tess) return;
     Tessellation t;
+    t.color = color;
     std::vector<GLdouble> coords;
     coords.reserve(vertices.size() * 3);
     for (const ofVec3f& v : vertices) {
@@ -198,7 +207,7 @@ void ofGLRenderer::fillPolygon(const std::vector<ofVec3f>& vertices) {
         coords.push_back(0);
     }
     using Callback = void(GLAPIENTRY*)();
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(tessBegin));
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(tessBegin));
     gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<Callback>(tessEnd));
     gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(tessVertex));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(tessCombine));
@@ -239,7 +248,7 @@ void ofGLRenderer::drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, i
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     float u = float(pixelWidth) / float(tw);
     float v = float(pixelHeight) / float(th);
-    glBegin(GL_TRIANGLE_FAN);
+    beginWithColour(GL_TRIANGLE_FAN, style.color);
     glTexCoord2f(0, 0);
     glVertex2f(x, y);
     glTexCoord2f(u, 0);

@@ -27,7 +27,7 @@ public:
 private:
     void apply(const ofDrawStyle& style, bool lines);
     bool outlined(const ofDrawStyle& style) const { return !style.fill && style.lineWidth > 0; }
-    void fillPolygon(const std::vector<ofVec3f>& vertices);
+    void fillPolygon(const std::vector<ofVec3f>& vertices, const ofColor& color);
     bool prepareFramebuffer();
 
     int width = 0;
