@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 // Sleeping to the next frame overshoots by a little on a busy machine; a tenth below 60 is
 // still a loop that keeps its rate, a loop that falls behind its frames is far below.
 const double kLeastFramesPerSecond = 54;
+// Frames not shown in the seven seconds of load: a tenth of a second's worth at most (a
+// loop that cannot keep up under the 200 fingers misses thirty).
+const int kMostMissedFrames = 6;
+const double kFrameMs = 1000.0 / 60;
 
 long long micros(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
@@ -145,6 +151,7 @@ void fillLedger(const std::vector<std::string>& lines, touchLedger& ledger) {
 struct rate {
     double framesPerSecond = 0;
     double longestFrameMs = 0;
+    int missed = 0;  // frames that came a whole period or more late: a frame not shown
 };
 
 rate rateBetween(const std::vector<frameLine>& frames, long long from, long long to) {
@@ -154,7 +161,11 @@ rate rateBetween(const std::vector<frameLine>& frames, long long from, long long
     for (const frameLine& f : frames) {
         if (f.micros < from || f.micros > to) continue;
         ++count;
-        if (previous >= 0) r.longestFrameMs = std::max(r.longestFrameMs, double(f.micros - previous) / 1000);
+        if (previous >= 0) {
+            const double ms = double(f.micros - previous) / 1000;
+            r.longestFrameMs = std::max(r.longestFrameMs, ms);
+            r.missed += std::max(0L, std::lround(ms / kFrameMs) - 1);
+        }
         previous = f.micros;
     }
     r.framesPerSecond = double(count) / (double(to - from) / 1e6);
@@ -213,8 +224,11 @@ TEST(kitchenUnderTouchLoad, KeepsSixtyFramesASecondAndEveryTouch) {
     RecordProperty("rest_fps", std::to_string(rest.framesPerSecond));
     RecordProperty("load_fps", std::to_string(load.framesPerSecond));
     RecordProperty("load_longest_frame_ms", std::to_string(load.longestFrameMs));
-    std::printf("at rest %.1f frames/s; under load %.1f frames/s, longest frame %.1f ms, %zu cursors\n",
-                rest.framesPerSecond, load.framesPerSecond, load.longestFrameMs, scenario.last.size());
+    std::printf("at rest %.1f frames/s, %d missed; under load %.1f frames/s, %d missed, longest frame %.1f ms, %zu cursors\n",
+                rest.framesPerSecond, rest.missed, load.framesPerSecond, load.missed, load.longestFrameMs,
+                scenario.last.size());
+    EXPECT_LE(load.missed, kMostMissedFrames) << "longest frame under load " << load.longestFrameMs
+                                              << " ms (every frame in build/tests/kitchen-load-app.out)";
     EXPECT_GE(load.framesPerSecond, kLeastFramesPerSecond)
         << "at rest the loop ran " << rest.framesPerSecond << " frames/s; longest frame under load "
         << load.longestFrameMs << " ms (every frame in build/tests/kitchen-load-app.out)";
