@@ -241,8 +241,26 @@ bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
         dropped(size, e.what());
         return false;
     }
-    std::lock_guard<std::mutex> hold(lock);
-    for (auto& m : messages) queue.push_back(std::move(m));
+    size_t waiting = 0;
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        queued = queue.size() + messages.size() <= kMaxQueuedMessages;
+        if (queued)
+            for (auto& m : messages) queue.push_back(std::move(m));
+        waiting = queue.size();
+    }
+    // Logged outside the lock, so the main thread never waits on the log for its messages.
+    if (!queued) {
+        if (droppedWhileFull++ == 0)
+            ofLog(OF_LOG_WARNING, "ofxOscReceiver: %zu messages wait unread; datagrams are dropped until they are taken",
+                  waiting);
+        return false;
+    }
+    if (droppedWhileFull > 0) {
+        ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped %zu datagrams while the queue was full", droppedWhileFull);
+        droppedWhileFull = 0;
+    }
     return true;
 }
 

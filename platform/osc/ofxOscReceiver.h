@@ -10,6 +10,10 @@
 
 class ofxOscReceiver {
 public:
+    // The most messages that wait unread: many seconds of a tracker's frames, while a
+    // sender faster than the frames cannot make the queue grow without end.
+    static constexpr size_t kMaxQueuedMessages = 8192;
+
     ofxOscReceiver() = default;
     // Stops the listener loop and waits for the thread before the socket and the lock go.
     ~ofxOscReceiver();
@@ -28,7 +32,9 @@ public:
 
     // Decodes one datagram and queues its messages in order, nested bundles included. A
     // datagram that is not well-formed OSC is dropped whole with one warning; the answer
-    // says whether it was queued. The listener thread calls this for every datagram.
+    // says whether it was queued. A datagram whose messages do not fit in the queue is
+    // dropped whole too: one warning when the queue fills up, one with the count when it
+    // takes datagrams again. The listener thread calls this for every datagram.
     bool decodeDatagram(const char* data, size_t size);
 
 private:
@@ -41,4 +47,5 @@ private:
     std::thread listener;
     std::mutex lock;
     std::deque<ofxOscMessage> queue;
+    size_t droppedWhileFull = 0;  // the decoding thread's own count
 };

@@ -186,3 +186,21 @@ TEST(ofxOscReceiverDecode, SurvivesTheFuzzCorpus) {
     }
     EXPECT_GT(files, 5);
 }
+
+// A sender faster than the frames: the queue stops at its bound, says so once, drops whole
+// datagrams while full, and counts them once it takes datagrams again.
+TEST(ofxOscReceiverDecode, AFullQueueDropsWholeDatagramsAndSaysSoTwice) {
+    ofxOscReceiver r;
+    const Datagram one = tuioFrame({1}, {{1, 0.5f, 0.5f}});  // alive, set, fseq
+    const size_t fit = ofxOscReceiver::kMaxQueuedMessages / 3;
+    CaptureStdout();
+    for (size_t i = 0; i < fit; ++i) ASSERT_TRUE(r.decodeDatagram(one.data(), one.size()));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(r.decodeDatagram(one.data(), one.size()));
+    ofxOscMessage m;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.getNextMessage(&m));
+    EXPECT_TRUE(r.decodeDatagram(one.data(), one.size()));
+    const std::string said = GetCapturedStdout();
+    EXPECT_EQ(countLines(said, "datagrams are dropped until they are taken"), 1) << said;
+    EXPECT_EQ(countLines(said, "dropped 5 datagrams while the queue was full"), 1) << said;
+    EXPECT_EQ(drain(r).size(), fit * 3 - 3 + 3);
+}
