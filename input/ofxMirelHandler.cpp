@@ -25,7 +25,9 @@ ofxMirelHandler::~ofxMirelHandler() { blobs.clear(); }
 void ofxMirelHandler::setup() { receiver.setup(tuioPort); }
 
 void ofxMirelHandler::update() {
-    while (receiver.hasWaitingMessages()) {
+    // At most a full queue's worth a frame: a sender as fast as the handling would otherwise
+    // keep this loop, and the frame, from ever ending. The rest waits for the next frame.
+    for (size_t handled = 0; handled < ofxOscReceiver::kMaxQueuedMessages && receiver.hasWaitingMessages(); ++handled) {
         ofxOscMessage m;
         receiver.getNextMessage(&m);
         if (m.getAddress() != "/tuio/2Dcur") continue;

@@ -261,6 +261,26 @@ TEST_F(ofxMirelHandlerTest, DestructionRaisesNothing) {
     EXPECT_THAT(events.events, IsEmpty());
 }
 
+// A sender as fast as the handling: each touch-down brings the next cursor's datagram while
+// the update still runs. The update ends all the same, after one full queue's worth.
+TEST_F(ofxMirelHandlerTest, AnUpdateEndsThoughMessagesKeepArriving) {
+    struct endlessTracker {
+        ofxMirelHandler* handler;
+        int32_t next = 1;
+        void down(ofTouchEventArgs&) {
+            Datagram d = message("/tuio/2Dcur", {++next}, "set");
+            handler->receiver.decodeDatagram(d.data(), d.size());
+        }
+    } tracker{&handler};
+    ofAddListener(ofEvents.touchDown, &tracker, &endlessTracker::down);
+    CaptureStderr();  // the short "set" messages report their missing values
+    feed(message("/tuio/2Dcur", {1}, "set"));
+    GetCapturedStderr();
+    ofRemoveListener(ofEvents.touchDown, &tracker, &endlessTracker::down);
+    EXPECT_EQ(handler.blobs.size(), ofxOscReceiver::kMaxQueuedMessages);
+    EXPECT_TRUE(handler.receiver.hasWaitingMessages()) << "the next one waits for the next frame";
+}
+
 TEST(ofxMirelBlob, DrawsADiscAtItsPixelCentre) {
     ofRecordingRenderer recorder;
     ofSetRenderer(&recorder);
