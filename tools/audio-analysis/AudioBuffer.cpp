@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+
 namespace audioanalysis {
 
 std::vector<float> AudioBuffer::mono() const {
@@ -12,6 +14,15 @@ std::vector<float> AudioBuffer::mono() const {
         for (int c = 0; c < channels; ++c) sum += at(f, c);
         out[static_cast<size_t>(f)] = sum / static_cast<float>(channels);
     }
+    return out;
+}
+
+AudioBuffer AudioBuffer::slice(double from, double to) const {
+    const long first = std::clamp(static_cast<long>(from * sampleRate), 0L, frames);
+    const long last = std::clamp(static_cast<long>(to * sampleRate), first, frames);
+    std::vector<float> part(samples.begin() + first * channels, samples.begin() + last * channels);
+    AudioBuffer out = fromInterleaved(std::move(part), channels, sampleRate);
+    out.format = format;
     return out;
 }
 

@@ -18,6 +18,8 @@ struct AudioBuffer {
     double seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
     // The channels averaged into one.
     std::vector<float> mono() const;
+    // The frames between two moments (seconds), clamped to the buffer.
+    AudioBuffer slice(double from, double to) const;
 
     static AudioBuffer fromInterleaved(std::vector<float> samples, int channels, int sampleRate);
     // Any file libsndfile reads (WAV, AIFF, ...); empty with `error` filled when it can't.

@@ -3,33 +3,9 @@
 #include <cmath>
 #include <complex>
 
+#include "Fft.h"
+
 namespace audioanalysis {
-namespace {
-
-void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const double angle = -2.0 * M_PI / static_cast<double>(len);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
-
-}  // namespace
 
 Spectrum::Spectrum(const std::vector<float>& mono, int sampleRate, int fftSize)
     : binHz_(static_cast<double>(sampleRate) / fftSize), power_(static_cast<size_t>(fftSize / 2 + 1), 0.0) {

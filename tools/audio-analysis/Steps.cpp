@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace audioanalysis {
 namespace {
@@ -52,13 +53,26 @@ double largestContrast(const AudioBuffer& buffer, long first, long last, long wi
     return best;
 }
 
-}  // namespace
-
-float maxStep(const AudioBuffer& buffer) {
+// The largest step into the frames [first, last), over all channels.
+float largestStepIn(const AudioBuffer& buffer, long first, long last) {
     float best = 0.0f;
-    for (long f = 1; f < buffer.frames; ++f)
+    for (long f = std::max(1L, first); f < std::min(last, buffer.frames); ++f)
         for (int c = 0; c < buffer.channels; ++c) best = std::max(best, std::fabs(buffer.at(f, c) - buffer.at(f - 1, c)));
     return best;
+}
+
+}  // namespace
+
+float maxStep(const AudioBuffer& buffer) { return largestStepIn(buffer, 1, buffer.frames); }
+
+double stepRatio(const AudioBuffer& buffer, double from, double to, double contextSeconds) {
+    const long first = std::lround(from * buffer.sampleRate);
+    const long last = std::lround(to * buffer.sampleRate) + 1;
+    const long context = std::lround(contextSeconds * buffer.sampleRate);
+    const double inside = largestStepIn(buffer, first, last);
+    const double around = std::max(largestStepIn(buffer, first - context, first), largestStepIn(buffer, last, last + context));
+    if (around <= 0.0) return inside > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return inside / around;
 }
 
 float seamStep(const AudioBuffer& buffer) {

@@ -17,5 +17,9 @@ float seamStep(const AudioBuffer& buffer);
 double stepContrast(const AudioBuffer& buffer, long frame, long windowFrames);
 // The largest stepContrast over every frame but the first, i.e. what the signal makes elsewhere.
 double maxStepContrast(const AudioBuffer& buffer, long windowFrames);
+// The largest step within [from, to] (seconds) over the largest step the music makes in the
+// `contextSeconds` on either side of it: above 1 where a change stepped beyond the music's own.
+// Infinite when the surroundings are silent and the stretch is not; 0 when both are.
+double stepRatio(const AudioBuffer& buffer, double from, double to, double contextSeconds);
 
 }  // namespace audioanalysis

@@ -1,5 +1,7 @@
-// audio-analyze FILE [--bpm BPM] [--grid BEATS]: prints one line per figure of a sound file,
-// "name value unit", for people and scripts alike.
+// audio-analyze FILE [--bpm BPM] [--grid BEATS] [--follow REFERENCE [--from S] [--to S]]:
+// prints one line per figure of a sound file, "name value unit", for people and scripts alike.
+// With --follow, also where in FILE the reference sound plays (part_N_start, _end, _offset:
+// the recording at t plays the reference at t - offset).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include "AudioBuffer.h"
 #include "Levels.h"
 #include "Onsets.h"
+#include "Playback.h"
+#include "Resample.h"
 #include "Spectrum.h"
 #include "Steps.h"
 
@@ -19,7 +23,7 @@ namespace {
 void print(const char* name, double value, const char* unit) { std::printf("%s %.6g %s\n", name, value, unit); }
 
 int usage() {
-    std::fprintf(stderr, "usage: audio-analyze FILE [--bpm BPM] [--grid BEATS]\n");
+    std::fprintf(stderr, "usage: audio-analyze FILE [--bpm BPM] [--grid BEATS] [--follow REFERENCE [--from S] [--to S]]\n");
     return 2;
 }
 
@@ -28,10 +32,15 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string path = argv[1];
-    double bpm = 0.0, gridBeats = 0.25;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    double bpm = 0.0, gridBeats = 0.25, from = 0.0, to = 1e9;
+    std::string followed;
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 >= argc) return usage();
         if (std::strcmp(argv[i], "--bpm") == 0) bpm = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--grid") == 0) gridBeats = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--follow") == 0) followed = argv[i + 1];
+        else if (std::strcmp(argv[i], "--from") == 0) from = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--to") == 0) to = std::atof(argv[i + 1]);
         else return usage();
     }
     std::string error;
@@ -78,5 +87,23 @@ int main(int argc, char** argv) {
     static const char* names[12] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "B"};
     const auto chroma = spectrum.chroma();
     for (int i = 0; i < 12; ++i) print((std::string("chroma_") + names[i]).c_str(), chroma[static_cast<size_t>(i)], "fraction");
+
+    if (!followed.empty()) {
+        const auto reference = AudioBuffer::read(followed, &error);
+        if (!reference) {
+            std::fprintf(stderr, "audio-analyze: %s: %s\n", followed.c_str(), error.c_str());
+            return 1;
+        }
+        const std::vector<float> known = resample(reference->mono(), reference->sampleRate, buffer->sampleRate);
+        const auto parts = followReference(mono, known, buffer->sampleRate, from, std::fmin(to, buffer->seconds()));
+        print("parts", double(parts.size()), "parts");
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const std::string name = "part_" + std::to_string(i) + "_";
+            print((name + "start").c_str(), parts[i].start, "s");
+            print((name + "end").c_str(), parts[i].end, "s");
+            print((name + "offset").c_str(), parts[i].offset, "s");
+            print((name + "score").c_str(), parts[i].score, "correlation");
+        }
+    }
     return 0;
 }
