@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "AudioBuffer.h"
+#include "Instrument.h"
 #include "Levels.h"
+#include "Performer.h"
 #include "Spectrum.h"
 #include "XvfbSession.h"
 #include "ofImage.h"
@@ -28,90 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The instrument as a child process with its mix going to a WAV file.
-class Instrument {
-public:
-    Instrument(const std::string& display, const std::string& wav, const std::string& log) {
-        pid = fork();
-        if (pid == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("KITCHEN_AUDIO_OUTPUT", ("wav:" + wav).c_str(), 1);
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
-            execl(KITCHEN_EXECUTABLE, KITCHEN_EXECUTABLE, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Instrument() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Waits for the process to end by itself; false after the time-out.
-    bool waitForExit(int seconds) {
-        for (int i = 0; i < seconds * 20; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    pid_t pid = -1;
-
-private:
-    bool exited = false;
-};
-
-// The performer's hands: one xdotool run per gesture, in window pixels.
-class Performer {
-public:
-    explicit Performer(std::string display_) : display(std::move(display_)) {}
-
-    bool findWindow() {
-        std::string out;
-        if (!run("search --sync --name '^kitchen$'", &out)) return false;
-        std::istringstream ids(out);
-        ids >> window;
-        return !window.empty();
-    }
-    bool click(int x, int y) { return run(moveTo(x, y) + " mousedown 1 sleep 0.05 mouseup 1"); }
-    // Press at the first point, move through every point in small steps, release at the last.
-    bool drag(const std::vector<std::pair<int, int>>& points, bool release = true) {
-        std::string command = moveTo(points[0].first, points[0].second) + " mousedown 1 sleep 0.05";
-        for (size_t i = 1; i < points.size(); ++i) {
-            const auto [x0, y0] = points[i - 1];
-            const auto [x1, y1] = points[i];
-            const int steps = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / 8));
-            for (int s = 1; s <= steps; ++s) {
-                command += " " + moveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps) + " sleep 0.01";
-            }
-        }
-        if (release) command += " sleep 0.05 mouseup 1";
-        return run(command);
-    }
-    bool key(const std::string& name) { return run(moveTo(512, 384) + " key " + name); }
-
-private:
-    std::string moveTo(int x, int y) const {
-        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
-    }
-    bool run(const std::string& args, std::string* out = nullptr) {
-        const std::string command = "DISPLAY=" + display + " timeout 30 xdotool " + args;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return false;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            if (out) *out += buffer;
-        return pclose(pipe) == 0;
-    }
-
-    std::string display;
-    std::string window;
-};
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
@@ -141,14 +59,6 @@ Pixel atWindowPoint(const ofImage& shot, float x, float y) {
     const size_t i = size_t(py * int(shot.getWidth()) + px) * size_t(shot.getBytesPerPixel());
     const auto& p = shot.getPixels();
     return {p[i], p[i + 1], p[i + 2]};
-}
-
-// The mix between two moments, in seconds from the start of the file.
-audioanalysis::AudioBuffer slice(const audioanalysis::AudioBuffer& all, double from, double to) {
-    const long first = std::clamp(long(from * all.sampleRate), 0L, all.frames);
-    const long last = std::clamp(long(to * all.sampleRate), first, all.frames);
-    std::vector<float> samples(all.samples.begin() + first * all.channels, all.samples.begin() + last * all.channels);
-    return audioanalysis::AudioBuffer::fromInterleaved(std::move(samples), all.channels, all.sampleRate);
 }
 
 double highShare(const audioanalysis::AudioBuffer& part, double fromHz) {
@@ -263,18 +173,18 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
     ASSERT_GT(mix->seconds(), outEnd - 1.0);
 
     // The loop starts on the next beat, at most half a second after the drop.
-    const double startLevel = audioanalysis::rms(slice(*mix, 0.6, centreEnd - 0.1));
+    const double startLevel = audioanalysis::rms(mix->slice(0.6, centreEnd - 0.1));
     EXPECT_GT(startLevel, 0.01);
     long firstSound = 0;
     while (firstSound < mix->frames && std::fabs(mix->at(firstSound, 0)) < 0.01f) ++firstSound;
     EXPECT_LT(double(firstSound) / mix->sampleRate, 0.6);
 
-    const auto bottom = slice(*mix, bottomStart + 0.3, bottomEnd - 0.1);
-    const auto top = slice(*mix, topStart + 0.3, topEnd - 0.1);
-    const auto panned = slice(*mix, pannedStart + 0.3, pannedEnd - 0.1);
+    const auto bottom = mix->slice(bottomStart + 0.3, bottomEnd - 0.1);
+    const auto top = mix->slice(topStart + 0.3, topEnd - 0.1);
+    const auto panned = mix->slice(pannedStart + 0.3, pannedEnd - 0.1);
     // The cutoff follows the height in the pot: about 7 kHz at the centre, under 2 kHz
     // near the bottom, near 13 kHz at the top.
-    const double centreAbove8k = highShare(slice(*mix, 0.6, centreEnd - 0.1), 8000);
+    const double centreAbove8k = highShare(mix->slice(0.6, centreEnd - 0.1), 8000);
     const double topAbove8k = highShare(top, 8000);
     RecordProperty("above_8k_centre", std::to_string(centreAbove8k));
     RecordProperty("above_8k_top", std::to_string(topAbove8k));
@@ -293,7 +203,7 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
     EXPECT_GT(topLevel, 0.002);
     EXPECT_NEAR(pannedLevel / topLevel, 0.5, 0.15) << "panned half way, the pot plays at half gain";
 
-    const double outLevel = audioanalysis::rms(slice(*mix, outStart + 0.2, outEnd - 0.1));
+    const double outLevel = audioanalysis::rms(mix->slice(outStart + 0.2, outEnd - 0.1));
     EXPECT_LT(outLevel, 1e-4) << "a loop released outside its pot stops";
 
     if (!HasFailure()) fs::remove_all(work);

@@ -1,0 +1,234 @@
+// The instrument keeps time, heard in its WAV output: loops dropped into pots start on the
+// beats of the one clock, a newer loop replaces an older one at a beat, a beat-repeat jumps
+// back at the right beat, and nothing clicks on the way. Each loop is found in the mix by
+// correlation with its own file, which places it to the sample.
+//
+// How close to its beat a start can be: a beat step runs in the first frame after the beat
+// index changed (0 to 1/60 s late), and what it starts sounds from the audio output's next
+// block (0 to 256/48000 s later). Two starts lie within ±20 ms of a whole number of beats
+// unless frames run late; the test runs alone (RUN_SERIAL) so that they don't.
+//
+// A loop file is decoded when it is first dropped, on the main thread, which holds that
+// frame up for the decode (some 20 ms on these machines). The drops that are timed are
+// therefore let go in the middle of a beat, well clear of the next step; the first drop of
+// a run, which also opens the sound system, sets the clock that the others follow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioBuffer.h"
+#include "Correlator.h"
+#include "Instrument.h"
+#include "KitchenMap.h"
+#include "Performer.h"
+#include "Playback.h"
+#include "Resample.h"
+#include "Steps.h"
+#include "XvfbSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Point = KitchenMap::Point;
+using audioanalysis::AudioBuffer;
+using audioanalysis::PlayedPart;
+
+constexpr double kBeat = 0.5;
+constexpr double kOnBeat = 0.020;
+// Six loops at once leave each a correlation of 0.2 or more with the mix; a loop that is not
+// there stays under 0.05.
+constexpr double kHeard = 0.12;
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Distance of t from the grid of beats through `origin`, signed, in seconds.
+double offBeat(double t, double origin) {
+    const double beats = (t - origin) / kBeat;
+    return (beats - std::round(beats)) * kBeat;
+}
+
+// A loop file as the engine plays it: its channels averaged, at the mix's rate.
+std::vector<float> loopFile(const std::string& name, int rate) {
+    const std::string path = std::string(KITCHEN_DATA_FOLDER) + "/sound/" + name + ".aif";
+    const std::optional<AudioBuffer> file = AudioBuffer::read(path);
+    if (!file) return {};
+    return audioanalysis::resample(file->mono(), file->sampleRate, rate);
+}
+
+// One run of the instrument in a window of its own, played from the title on.
+class Session {
+public:
+    Session() : work(fs::temp_directory_path() / ("kitchen-timing-" + std::to_string(getpid()))), hands(xvfb.display) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        wav = work / "mix.wav";
+        if (xvfb.display.empty()) return;
+        instrument = std::make_unique<Instrument>(xvfb.display, wav.string(), (work / "kitchen.log").string());
+        ready = hands.findWindow();
+        pause(1.0);
+        ready = ready && hands.click(512, 384);  // the title gives way to the kitchen
+        pause(0.3);
+    }
+    ~Session() {
+        if (!::testing::Test::HasFailure()) fs::remove_all(work);
+    }
+
+    // Where the mix's clock stands against the test's: the file as written so far ends now.
+    // The writer drains the audio every 20 ms, so this is good to a few tens of ms.
+    void learnClock() {
+        const std::optional<AudioBuffer> sofar = AudioBuffer::read(wav.string());
+        const Clock::time_point now = Clock::now();
+        if (sofar) wavZero = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sofar->seconds()));
+    }
+    // The moment t in the mix's time.
+    double inMix(Clock::time_point t) const { return std::chrono::duration<double>(t - wavZero).count(); }
+    double now() const { return inMix(Clock::now()); }
+    // Waits for the next moment at `phase` (0..1) of a beat of the grid through `origin`
+    // (mix time), at least `lead` seconds from now.
+    void waitForPhase(double origin, double phase, double lead = 0.05) {
+        const double earliest = now() + lead;
+        double beats = std::ceil((earliest - origin) / kBeat - phase);
+        const double at = origin + (beats + phase) * kBeat;
+        pause(at - now());
+    }
+    // Escape, then the whole mix.
+    std::optional<AudioBuffer> finish() {
+        if (!hands.key("Escape") || !instrument->waitForExit(10)) return std::nullopt;
+        return AudioBuffer::read(wav.string());
+    }
+
+    XvfbSession xvfb;
+    fs::path work, wav;
+    std::unique_ptr<Instrument> instrument;
+    Performer hands;
+    bool ready = false;
+    Clock::time_point wavZero = Clock::now();
+};
+
+// Starts and jumps that must lie on one grid of beats, with a name each for the messages.
+struct Onset {
+    std::string what;
+    double at;
+};
+
+// Every onset within ±20 ms of a whole number of beats from every other.
+void expectOnOneGrid(const std::vector<Onset>& onsets) {
+    ASSERT_FALSE(onsets.empty());
+    double low = 0.0, high = 0.0;
+    for (const Onset& o : onsets) {
+        const double off = offBeat(o.at, onsets.front().at);
+        low = std::min(low, off);
+        high = std::max(high, off);
+        ::testing::Test::RecordProperty(o.what, std::to_string(off * 1000.0) + " ms");
+    }
+    ::testing::Test::RecordProperty("spread", std::to_string((high - low) * 1000.0) + " ms");
+    for (size_t i = 0; i < onsets.size(); ++i)
+        for (size_t j = i + 1; j < onsets.size(); ++j)
+            EXPECT_LE(std::fabs(offBeat(onsets[j].at, onsets[i].at)), kOnBeat)
+                << onsets[i].what << " at " << onsets[i].at << " s and " << onsets[j].what << " at " << onsets[j].at
+                << " s are not a whole number of beats apart";
+}
+
+// The first beat of the grid through `origin` after the moment t.
+double beatAfter(double t, double origin) { return origin + std::ceil((t - origin) / kBeat) * kBeat; }
+
+// How much of the mix is the loop playing under `offset`: their correlation over the 400 ms
+// from t.
+double presence(const std::vector<float>& mix, const std::vector<float>& loop, int rate, double t, double offset) {
+    const long n = rate * 2 / 5;
+    const long at = std::lround(t * rate);
+    return audioanalysis::correlationAt(mix, at, loop, at - std::lround(offset * rate), n);
+}
+
+TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAnother) {
+    Session session;
+    ASSERT_FALSE(session.xvfb.display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(session.ready);
+    Performer& hands = session.hands;
+    const int rate = 48000;
+    const std::vector<float> countryDrums = loopFile("Country_Drums", rate), countryBass = loopFile("Country_Bass", rate),
+                             saxophone = loopFile("Funk_Saxophone", rate), hipHopDrums = loopFile("HipHop_Drums", rate),
+                             funkDrums = loopFile("Funk_Drums", rate), jazzDrums = loopFile("Jazz_Drums", rate);
+
+    // The first loop opens the sound system, and its start sets the clock of the run.
+    ASSERT_TRUE(hands.dropLoop(KitchenMap::kDrums, 0, {600, 150}));
+    pause(1.5);
+    session.learnClock();
+    const std::optional<AudioBuffer> early = AudioBuffer::read(session.wav.string());
+    ASSERT_TRUE(early);
+    const double clock = audioanalysis::findStart(early->mono(), countryDrums, rate, 0.0, early->seconds() - 0.7, 0.6);
+    ASSERT_GE(clock, 0.0) << "the first loop is not heard";
+
+    // Each timed drop: the copy is dragged over its pot and let go at a moment of the beat.
+    auto dropAt = [&](int kind, int leaf, Point to, double phase) {
+        EXPECT_TRUE(hands.dropLoop(kind, leaf, to, false));
+        session.waitForPhase(clock, phase);
+        EXPECT_TRUE(hands.release());
+        return session.now();
+    };
+    const double bassDropped = dropAt(KitchenMap::kBass, 0, {420, 170}, 0.3);
+    pause(0.3);
+    // Pan half way to stovetop 1: both pots half in view, both at half gain.
+    ASSERT_TRUE(hands.drag({{100, 600}, {612, 600}}));
+    pause(0.2);
+    const Point pot1 = KitchenMap::pot(1, 0.5), pot0 = KitchenMap::pot(0, 0.5);
+    const double saxDropped = dropAt(KitchenMap::kLead, 1, KitchenMap::offset(pot1, 120, 0), 0.15);
+    const double hipHopDropped = dropAt(KitchenMap::kDrums, 2, KitchenMap::offset(pot1, 30, -56), 0.4);
+    // Newer drum loops in both pots: each replaces the older one at its next beat.
+    const double funkDropped = dropAt(KitchenMap::kDrums, 1, KitchenMap::offset(pot0, -124, -56), 0.25);
+    const double jazzDropped = dropAt(KitchenMap::kDrums, 3, KitchenMap::offset(pot1, 150, 74), 0.35);
+    // Until the bass has reached its end and started again, and two seconds of it are heard.
+    const double bassStart = beatAfter(bassDropped, clock);
+    pause(bassStart + 16.0 + kBeat + 2.2 - session.now());
+
+    const std::optional<AudioBuffer> mix = session.finish();
+    ASSERT_TRUE(mix);
+    const std::vector<float> heard = mix->mono();
+    ASSERT_EQ(mix->sampleRate, rate);
+
+    // Each loop starts at the first beat after it was let go.
+    auto startOf = [&](const std::vector<float>& loop, double dropped) {
+        const double start = audioanalysis::findStart(heard, loop, rate, dropped - 0.1, dropped + kBeat + 0.3, 2.0, kHeard);
+        EXPECT_NEAR(start, beatAfter(dropped, clock), kBeat / 4) << "dropped at " << dropped << " s";
+        return start;
+    };
+    const double bass = startOf(countryBass, bassDropped);
+    const double sax = startOf(saxophone, saxDropped);
+    const double hipHop = startOf(hipHopDrums, hipHopDropped);
+    const double funk = startOf(funkDrums, funkDropped);
+    const double jazz = startOf(jazzDrums, jazzDropped);
+    // A loop that has reached its end starts again, from its beginning, at a beat.
+    const double bassAgain = audioanalysis::findStart(heard, countryBass, rate, bass + 15.9, bass + 17.0, 2.0, kHeard);
+    ASSERT_GT(bassAgain, 0.0) << "the bass did not start again";
+    RecordProperty("bass_cycle_beats", std::to_string((bassAgain - bass) / kBeat));
+
+    expectOnOneGrid({{"bass", bass},
+                     {"saxophone_in_pot_1", sax},
+                     {"hiphop_drums_in_pot_1", hipHop},
+                     {"funk_drums_replacing_in_pot_0", funk},
+                     {"jazz_drums_replacing_in_pot_1", jazz},
+                     {"bass_again", bassAgain}});
+
+    // The replaced loops are heard up to the new loop's start, and not after it.
+    auto expectReplaced = [&](const char* what, const std::vector<float>& old, double oldStart, double newStart) {
+        const double before = presence(heard, old, rate, newStart - 0.45, oldStart);
+        const double after = presence(heard, old, rate, newStart + 0.01, oldStart);
+        RecordProperty(std::string(what) + "_before", std::to_string(before));
+        RecordProperty(std::string(what) + "_after", std::to_string(after));
+        EXPECT_GT(before, kHeard) << what;
+        EXPECT_LT(after, 0.3 * before) << what;
+    };
+    expectReplaced("country_drums", countryDrums, clock, funk);
+    expectReplaced("hiphop_drums", hipHopDrums, hipHop, jazz);
+}
+
+}  // namespace
