@@ -31,6 +31,7 @@ const int kWarmUp = 120;
 const int kRounds = 6;
 const int kFramesPerRound = 100;
 const int kCursors = 20;
+const int kBurstCursors = 200;
 
 void report(const char* name, double value, const char* unit) { std::printf("bench %s %.3f %s\n", name, value, unit); }
 
@@ -63,13 +64,14 @@ bool displayAvailable() {
     return true;
 }
 
-// Twenty fingers resting in a band across the top, clear of the pots and of the open menu,
+// Fingers resting in rows of twenty across the top, clear of the pots and of the open menu,
 // each trembling a little from frame to frame as fingers do.
-std::vector<tuioTracker::Cursor> cursorsAt(int frame) {
+std::vector<tuioTracker::Cursor> cursorsAt(int frame, int count) {
     std::vector<tuioTracker::Cursor> cursors;
-    for (int i = 0; i < kCursors; ++i) {
+    for (int i = 0; i < count; ++i) {
         const float wobble = 0.002f * std::sin(0.3f * float(frame + 7 * i));
-        cursors.push_back({100 + i, 0.25f + 0.5f * float(i) / float(kCursors - 1) + wobble, 0.15f - wobble, 0, 0});
+        const float x = 0.25f + 0.5f * float(i % kCursors) / float(kCursors - 1), y = 0.15f - 0.012f * float(i / kCursors);
+        cursors.push_back({100 + i, x + wobble, y - wobble, 0, 0});
     }
     return cursors;
 }
@@ -85,13 +87,13 @@ public:
         // The mouse holds the copy; the fingers come down after its clicks, whose releases
         // would have ended their background points.
         kitchen.pressLeaf(2, 2);
-        kitchen.queueTouches(cursorsAt(0));
+        kitchen.queueTouches(cursorsAt(0, cursors));
         kitchen.update();
         return kitchen.app.handler.blobs.size() == size_t(kCursors) &&
                kitchen.app.kitchen.bgPoints.size() == size_t(kCursors) && kitchen.app.kitchen.menu.draggedNodes.size() == 1;
     }
     // Listener-thread work (decoding) happens before the frame, as it does elsewhere.
-    void arrive() { kitchen.queueTouches(cursorsAt(++frame)); }
+    void arrive() { kitchen.queueTouches(cursorsAt(++frame, cursors)); }
     void frameWork() {
         const ofVec3f centre = benchKitchen::visiblePotCentre();
         kitchen.drag(centre.x + 100 * std::sin(0.05f * float(frame)), centre.y + 40 * std::cos(0.05f * float(frame)));
@@ -108,6 +110,7 @@ public:
 
     benchKitchen kitchen;
     int frame = 0;
+    int cursors = kCursors;
 };
 
 void measureRecorder(kitchenScene& scene) {
@@ -171,11 +174,24 @@ void measureGL(kitchenScene& scene, ofGLRenderer& renderer) {
             glutMainLoopEvent();
         }
     }
-    ofSetRenderer(nullptr);
     report("frame_gl_empty_ms", empty.mean(), "ms");
     report("frame_gl_kitchen_ms", full.mean(), "ms");
     report("frame_gl_kitchen_p99_ms", full.percentile(0.99), "ms");
     report("frame_gl_ratio", full.mean() / empty.mean(), "x_empty_frame");
+
+    // A burst: two hundred fingers on the table, each with its disc and its background point.
+    scene.cursors = kBurstCursors;
+    scene.arrive();
+    toolkitFrame(true);
+    Times burst;
+    for (int i = 0; i < kFramesPerRound; ++i) {
+        scene.arrive();
+        burst.ms.push_back(timed([&] { toolkitFrame(true); }));
+        glutMainLoopEvent();
+    }
+    scene.cursors = kCursors;
+    ofSetRenderer(nullptr);
+    report("frame_gl_kitchen_200_cursors_ms", burst.mean(), "ms");
 }
 
 }  // namespace
