@@ -33,6 +33,7 @@ int reportedHeight = -1;
 
 Clock::duration framePeriod = std::chrono::microseconds(1000000 / 60);
 Clock::time_point lastFrame;
+Clock::time_point nextDue;   // frames keep to the period's grid, so oversleeping does not add up
 bool frameStarted = false;
 bool framePending = false;   // an update ran whose draw is still to come
 unsigned long frameNum = 0;
@@ -85,9 +86,14 @@ void onReshape(int w, int h) {
 
 void onIdle() {
     if (stopSignal) ofExit(0);
-    Clock::time_point due = lastFrame + framePeriod;
+    // On the grid of the period, but at 60 frames a second never sooner than 16 ms after
+    // the last frame.
+    Clock::duration shortest = std::min<Clock::duration>(framePeriod, std::chrono::milliseconds(16));
+    Clock::time_point due = std::max(nextDue, lastFrame + shortest);
     if (frameStarted && Clock::now() < due) std::this_thread::sleep_until(due);
     Clock::time_point now = Clock::now();
+    // After a stall the grid starts afresh instead of racing to catch up.
+    nextDue = now - due > framePeriod ? now + framePeriod : due + framePeriod;
     if (frameStarted) {
         float seconds = std::chrono::duration<float>(now - lastFrame).count();
         if (seconds > 0) frameRate = frameRate == 0 ? 1 / seconds : 0.9f * frameRate + 0.1f / seconds;
@@ -105,8 +111,10 @@ void onDisplay() {
     ofClear();
     // A window shown before its first frame is only cleared: the app draws after it updated.
     if (app && (framePending || frameNum > 0)) app->draw();
-    glutSwapBuffers();
+    // The offscreen frame reaches the back buffer before the swap, so the window shows
+    // this frame, not the one before.
     glRenderer.endFrame();
+    glutSwapBuffers();
     if (framePending) {
         framePending = false;
         frameNum++;
