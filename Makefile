@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize soak bench clean
+.PHONY: all deps build build-sanitize run test test-sanitize soak bench clean
 
 all: build
 
@@ -25,10 +25,17 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-test-sanitize: deps
+build-sanitize: deps
 	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) -G "$$(command -v ninja >/dev/null && echo Ninja || echo Unix\ Makefiles)" -DCMAKE_BUILD_TYPE=Debug -DKITCHEN_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test-sanitize: build-sanitize
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosanitize
+
+# The soak of the sanitizer build at length (two minutes of it run in test-sanitize).
+SOAK_SECONDS ?= 600
+soak: build-sanitize
+	@cd $(ASAN_BUILD) && KITCHEN_SOAK_SECONDS=$(SOAK_SECONDS) ctest --output-on-failure -L soak --timeout $$(( $(SOAK_SECONDS) + 300 ))
 
 bench: build
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -1,0 +1,396 @@
+// The real program under faults and bad input, in a window under Xvfb, played through
+// xdotool and heard through its WAV output: broken assets, a taken port, no sound device, a
+// data folder it cannot write, hostile datagrams at full rate, a window shrunk to a pixel
+// and minimised, a thousand resets. Each time the program keeps running, loses nothing that
+// still works, says what happened in its log, and leaves cleanly on Escape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#include "AudioBuffer.h"
+#include "Levels.h"
+#include "XvfbSession.h"
+#include "kitchenRun.h"
+#include "ofImage.h"
+#include "oscTestPackets.h"
+
+namespace {
+
+using namespace kitchenRun;
+
+constexpr int kDrums = 0, kBass = 1;
+// The centre of the pot in view before any pan.
+const std::pair<int, int> kPotCentre{512, 256};
+const char* const kLogo = "images/orvan_logo.png";
+const char* const kFirstDrums = "sound/Country_Drums.aif";
+
+// Levels of the mix: a loop in the middle of its pot plays far above this, silence far below.
+constexpr double kHeard = 0.005;
+constexpr double kSilent = 1e-4;
+
+// One run of the program in a folder of its own, on an X server of its own.
+class Session {
+public:
+    Session(const std::string& name, const std::function<void(Folder&)>& spoil = {}, Program::Options options = {})
+        : folder(KITCHEN_EXECUTABLE, KITCHEN_DATA_FOLDER, name), hands(xvfb.display) {
+        if (spoil) spoil(folder);
+        if (options.unprivileged) folder.handOver();
+        if (!options.env.count("KITCHEN_AUDIO_OUTPUT")) options.env["KITCHEN_AUDIO_OUTPUT"] = "wav:" + wav().string();
+        program.emplace(folder.exe, xvfb.display, folder.root / "kitchen.log", options);
+    }
+
+    ~Session() {
+        if (!::testing::Test::HasFailure()) return;
+        folder.keep = true;
+        std::printf("the run's folder, log and mix stay in %s\n", folder.root.c_str());
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The window is up and the title left behind.
+    ::testing::AssertionResult started() {
+        if (xvfb.display.empty()) return ::testing::AssertionFailure() << "Xvfb did not start";
+        if (!hands.findWindow()) return ::testing::AssertionFailure() << "no window\n" << program->tail();
+        pause(0.8);
+        if (!hands.click(512, 384)) return ::testing::AssertionFailure() << "no click";
+        pause(0.3);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Drops a loop into the middle of the pot in view; the first drop opens the sound
+    // system, and with it the mix file, whose time the returned clock reads.
+    bool drop(int kind, int loop) {
+        const bool ok = hands.dropLoop(kind, loop, kPotCentre);
+        if (!mixStart) mixStart = Clock::now();
+        return ok;
+    }
+    double sinceMixStart() const {
+        return mixStart ? std::chrono::duration<double>(Clock::now() - *mixStart).count() : 0.0;
+    }
+
+    // Escape, and a clean exit; the failure says how it ended and what it said.
+    ::testing::AssertionResult leaves() {
+        if (!program->running()) return ::testing::AssertionFailure() << "the program is gone before Escape: "
+                                                                      << program->ending() << "\n" << program->tail();
+        hands.key("Escape");
+        if (program->waitForExit(15)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no clean exit on Escape: " << program->ending() << "\n"
+                                             << program->tail();
+    }
+
+    fs::path wav() const { return folder.root / "mix.wav"; }
+    std::optional<audioanalysis::AudioBuffer> mix() const { return audioanalysis::AudioBuffer::read(wav().string()); }
+
+    XvfbSession xvfb;
+    Folder folder;
+    Performer hands;
+    std::optional<Program> program;
+    std::optional<Clock::time_point> mixStart;
+};
+
+// The RMS of the mix between two moments, in seconds from its start.
+double levelBetween(const audioanalysis::AudioBuffer& mix, double from, double to) {
+    const long first = std::clamp(long(from * mix.sampleRate), 0L, mix.frames);
+    const long last = std::clamp(long(to * mix.sampleRate), first, mix.frames);
+    if (last == first) return 0;
+    std::vector<float> part(mix.samples.begin() + first * mix.channels, mix.samples.begin() + last * mix.channels);
+    return audioanalysis::rms(audioanalysis::AudioBuffer::fromInterleaved(std::move(part), mix.channels, mix.sampleRate));
+}
+
+// The quietest half second between two moments: a loop that plays on leaves none silent.
+double quietestHalfSecond(const audioanalysis::AudioBuffer& mix, double from, double to) {
+    double quietest = 1e9;
+    for (double t = from; t + 0.5 <= to; t += 0.5) quietest = std::min(quietest, levelBetween(mix, t, t + 0.5));
+    return quietest;
+}
+
+// ---- broken assets ------------------------------------------------------------------------
+
+struct AssetFaultCase {
+    const char* name;
+    std::function<void(Folder&)> spoil;
+    bool unprivileged;  // the fault is a permission, which root does not heed
+    bool dataFolderGone;
+};
+
+void PrintTo(const AssetFaultCase& c, std::ostream* out) { *out << c.name; }
+
+void spoilBoth(Folder& f, Folder::Fault fault) {
+    f.spoil(kLogo, fault);
+    f.spoil(kFirstDrums, fault);
+}
+
+const AssetFaultCase kAssetFaults[] = {
+    {"FilesMissing", [](Folder& f) { spoilBoth(f, Folder::Missing); }, false, false},
+    {"FilesUnreadable", [](Folder& f) { spoilBoth(f, Folder::Unreadable); }, true, false},
+    {"FilesNotOfTheirKind", [](Folder& f) { spoilBoth(f, Folder::NotItsKind); }, false, false},
+    {"FilesEmpty", [](Folder& f) { spoilBoth(f, Folder::Empty); }, false, false},
+    {"DataFolderMissing", [](Folder& f) { fs::remove_all(f.data); }, false, true},
+    {"DataFolderUnreadable", [](Folder& f) { fs::permissions(f.data, fs::perms::none); }, true, true},
+};
+
+class AssetFaults : public ::testing::TestWithParam<AssetFaultCase> {};
+
+// The logo and the first drum loop are broken (or the whole data folder): the title shows
+// no logo and says so, the broken loop is dropped and stays silent, and another loop plays.
+TEST_P(AssetFaults, TheProgramSaysWhatIsBrokenAndPlaysWhatIsNot) {
+    const AssetFaultCase& c = GetParam();
+    Program::Options options;
+    options.unprivileged = c.unprivileged;
+    Session run(std::string("assets-") + c.name, c.spoil, options);
+    ASSERT_TRUE(run.started());
+
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(0.6);
+    ASSERT_TRUE(run.drop(kBass, 0));
+    pause(1.8);
+    const double bassEnd = run.sinceMixStart();
+    ASSERT_TRUE(run.leaves());
+
+    const Program& p = *run.program;
+    EXPECT_EQ(p.count("OF: ERROR: Couldn't load image from images/orvan_logo.png"), 1u) << p.tail();
+    EXPECT_GE(p.count("ofImage: draw(): the image is empty"), 1u);
+    const std::string drums = (run.folder.data / kFirstDrums).string();
+    EXPECT_EQ(p.count("OF: ERROR: ofFmodSoundPlayer: Could not load sound file " + drums), 1u) << p.tail();
+
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    const double bass = levelBetween(*mix, bassEnd - 1.0, bassEnd - 0.1);
+    if (c.dataFolderGone) {
+        EXPECT_EQ(p.count("ofFmodSoundPlayer: Could not load sound file"), 2u) << p.tail();
+        EXPECT_LT(bass, kSilent);
+    } else {
+        EXPECT_EQ(p.count("ofFmodSoundPlayer: Could not load sound file"), 1u) << "only the broken loop";
+        EXPECT_GT(bass, kHeard) << "the bass loop plays";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, AssetFaults, ::testing::ValuesIn(kAssetFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the outside world --------------------------------------------------------------------
+
+TEST(ProgramFaults, PortAlreadyTakenIsSaidOnceAndTheMouseStillPlays) {
+    ASSERT_TRUE(waitForTuioPort(30)) << "another program holds port 3333";
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(3333);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+    Session run("port-taken");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(1.5);
+    const double end = run.sinceMixStart();
+    ASSERT_TRUE(run.leaves());
+    close(fd);
+
+    EXPECT_EQ(run.program->count("OF: ERROR: ofxOscReceiver: unable to bind udp socket to port 3333"), 1u)
+        << run.program->tail();
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(levelBetween(*mix, end - 0.9, end - 0.1), kHeard);
+}
+
+TEST(ProgramFaults, NoAudioDeviceFallsBackToSilenceWithOneLine) {
+    std::error_code none;
+    for (auto it = fs::directory_iterator("/dev/snd", none); it != fs::directory_iterator(); it.increment(none))
+        if (it->path().filename().string().rfind("pcm", 0) == 0) GTEST_SKIP() << "this machine has a sound device";
+
+    Program::Options options;
+    options.env["KITCHEN_AUDIO_OUTPUT"] = "";  // unset: the default device
+    Session run("no-audio-device", {}, options);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(0.6);
+    // A reset and a second drop reuse the sound system: no second attempt, no second line.
+    run.hands.key("r");
+    pause(0.3);
+    run.hands.click(512, 384);
+    pause(0.3);
+    ASSERT_TRUE(run.drop(kBass, 0));
+    pause(0.6);
+    ASSERT_TRUE(run.leaves());
+
+    const Program& p = *run.program;
+    EXPECT_EQ(p.count("sound engine: no audio device could be opened; the mix goes to the silent output"), 1u)
+        << p.tail();
+    EXPECT_EQ(p.count("ALSA"), 0u) << "the sound library's own probing stays quiet\n" << p.tail();
+    EXPECT_EQ(p.count("ofFmodSoundPlayer"), 0u) << p.tail();
+}
+
+// Root writes into any folder; the program runs as nobody so the folder's mode holds.
+TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
+    Program::Options options;
+    options.unprivileged = true;
+    const auto readOnly = [](Folder& f) {
+        fs::permissions(f.data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    };
+    Session run("read-only", readOnly, options);
+    ASSERT_TRUE(run.started());
+    run.hands.key("s");
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(0.8);
+    run.hands.key("s");
+    pause(1.2);
+    const double end = run.sinceMixStart();
+    ASSERT_TRUE(run.leaves());
+
+    EXPECT_EQ(run.program->count("OF: ERROR: ofImage: saveImage(): couldn't save image to " + run.folder.data.string() +
+                                 "/screenshot_"),
+              2u)
+        << run.program->tail();
+    EXPECT_TRUE(run.folder.screenshots().empty());
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
+}
+
+// ---- hostile input ------------------------------------------------------------------------
+
+// The fuzz corpus over UDP as fast as the loopback takes it, while a loop plays: the loop
+// plays on without a gap, the frames go on (a key pressed in the middle of the flood is
+// heard at once), memory stays put, and the dropped datagrams are logged.
+TEST(ProgramFaults, HostileDatagramsAtFullRateChangeNothingThatPlays) {
+    std::vector<oscTest::Datagram> corpus;
+    for (const auto& entry : fs::directory_iterator(KITCHEN_OSC_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(corpus.empty());
+    ASSERT_TRUE(waitForTuioPort(30)) << "another program holds port 3333";
+
+    Session run("hostile");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(1.0);
+    const long memoryBefore = run.program->residentKb();
+
+    const double floodStart = run.sinceMixStart();
+    std::atomic<long> sent{0};
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        oscTest::Sender to(3333);
+        while (flooding)
+            for (const auto& d : corpus) sent += to.send(d);
+    });
+    pause(2.0);
+    const long memoryDuring = run.program->residentKb();
+    run.hands.key("r");
+    const double resetAt = run.sinceMixStart();
+    pause(1.5);
+    flooding = false;
+    flood.join();
+    const double floodEnd = run.sinceMixStart();
+    pause(0.5);
+    ASSERT_TRUE(run.leaves());
+
+    RecordProperty("datagrams_sent", std::to_string(sent.load()));
+    RecordProperty("memory_growth_kb", std::to_string(memoryDuring - memoryBefore));
+    EXPECT_GT(sent.load(), 10000);
+    EXPECT_LT(memoryDuring - memoryBefore, 64 * 1024) << "memory grew by " << memoryDuring - memoryBefore << " kB";
+    EXPECT_GT(run.program->count("ofxOscReceiver: dropped a datagram"), 0u);
+
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(quietestHalfSecond(*mix, floodStart, resetAt), kHeard) << "the loop plays on through the flood";
+    EXPECT_LT(levelBetween(*mix, resetAt + 0.4, floodEnd), kSilent) << "the reset is heard in the middle of the flood";
+}
+
+// ---- the window ---------------------------------------------------------------------------
+
+TEST(ProgramFaults, WindowShrunkToAPixelAndMinimisedComesBackAsItWas) {
+    Session run("window");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(1.0);
+    run.hands.key("s");
+    pause(0.4);
+    const double start = run.sinceMixStart();
+
+    ASSERT_TRUE(run.hands.resize(1, 1));
+    pause(0.6);
+    ASSERT_TRUE(run.hands.resize(1024, 768));
+    pause(0.6);
+    ASSERT_TRUE(run.hands.minimise());
+    pause(0.8);
+    ASSERT_TRUE(run.hands.restore());
+    pause(0.6);
+    run.hands.key("s");
+    pause(0.4);
+    // The menu is where it was: a second loop still goes into the pot.
+    ASSERT_TRUE(run.drop(kBass, 0));
+    pause(1.0);
+    const double end = run.sinceMixStart();
+    ASSERT_TRUE(run.leaves());
+
+    // Seconds apart, so two names: before the resizes and after them.
+    std::vector<fs::path> shots = run.folder.screenshots();
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u);
+    const auto redAtPotCentre = [](const fs::path& file) {
+        ofImage shot;
+        if (!shot.loadImage(file.string())) return -1;
+        const int x = kPotCentre.first * 400 / 1024, y = kPotCentre.second * 300 / 768;
+        const size_t i = size_t(y * 400 + x) * size_t(shot.getBytesPerPixel());
+        return int(shot.getPixels()[i]) - int(shot.getPixels()[i + 1]);
+    };
+    EXPECT_GT(redAtPotCentre(shots[0]), 40) << "the red loop in the middle of its pot";
+    EXPECT_GT(redAtPotCentre(shots[1]), 40) << "still there after the resizes";
+
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(quietestHalfSecond(*mix, start, end - 0.1), kHeard) << "the loop plays on through it all";
+    EXPECT_EQ(run.program->count("ofFmodSoundPlayer"), 0u) << run.program->tail();
+}
+
+// A thousand presses of 'r' while loops play: each reset leaves no loop playing, builds a
+// new menu tree in place of the old one, and memory stays where it was.
+TEST(ProgramFaults, AThousandResetsLeaveNoLoopAndNoMemoryBehind) {
+    Session run("resets");
+    ASSERT_TRUE(run.started());
+    // A first round, so that the memory measured next holds everything a round needs.
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    ASSERT_TRUE(run.drop(kBass, 0));
+    pause(0.8);
+    run.hands.key("r", 50);
+    pause(0.3);
+    run.hands.click(512, 384);
+    pause(0.3);
+    ASSERT_TRUE(run.drop(kDrums, 1));
+    ASSERT_TRUE(run.drop(kBass, 1));
+    pause(1.2);
+    const double playing = run.sinceMixStart();
+    const long memoryBefore = run.program->residentKb();
+
+    ASSERT_TRUE(run.hands.key("r", 1000));
+    pause(0.5);
+    const long memoryAfter = run.program->residentKb();
+    const double resetsDone = run.sinceMixStart();
+    pause(1.0);
+
+    // The last tree is a working menu.
+    run.hands.click(512, 384);
+    pause(0.3);
+    ASSERT_TRUE(run.drop(kDrums, 2));
+    pause(1.5);
+    const double end = run.sinceMixStart();
+    ASSERT_TRUE(run.leaves());
+
+    RecordProperty("memory_growth_kb", std::to_string(memoryAfter - memoryBefore));
+    // A thousand lost menu trees (17 nodes with their polygons) would be megabytes.
+    EXPECT_LT(memoryAfter - memoryBefore, 1024) << "memory grew by " << memoryAfter - memoryBefore << " kB";
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(levelBetween(*mix, playing - 0.9, playing - 0.1), kHeard) << "two loops were playing";
+    EXPECT_LT(levelBetween(*mix, resetsDone, resetsDone + 0.9), kSilent) << "no loop is left after the resets";
+    EXPECT_GT(levelBetween(*mix, end - 0.9, end - 0.1), kHeard) << "a loop dropped after them plays";
+}
+
+}  // namespace
