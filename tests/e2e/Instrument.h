@@ -1,6 +1,7 @@
 #pragma once
 // The instrument as a child process under a display of its own, its mix going to a WAV file
 // and what it prints to a log.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@ public:
         if (pid == 0) {
             setenv("DISPLAY", display.c_str(), 1);
             setenv("KITCHEN_AUDIO_OUTPUT", ("wav:" + wav).c_str(), 1);
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+            // One file description for both, so that neither writes over the other's lines.
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
             execl(KITCHEN_EXECUTABLE, KITCHEN_EXECUTABLE, static_cast<char*>(nullptr));
             _exit(127);
         }
