@@ -14,7 +14,8 @@ public:
 
     static Point menuRoot() { return {512, 700}; }
     static Point category(int kind) { return onRing(1, kind - 1, 3); }
-    static Point leaf(int kind, int index) { return onRing(2, index, kind == kLead ? 5 : 4); }
+    static int leafCount(int kind) { return kind == kLead ? 5 : 4; }
+    static Point leaf(int kind, int index) { return onRing(2, index, leafCount(kind)); }
     // The centre of stovetop i's pot under a pan (fractions of the window).
     static Point pot(int stove, double panX = 0.0, double panY = 0.0) {
         const int x = stove == 0 || stove == 3 ? 512 : -512;

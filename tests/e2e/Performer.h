@@ -48,7 +48,15 @@ public:
         return click(KitchenMap::menuRoot()) && click(KitchenMap::category(kind)) &&
                drag({KitchenMap::leaf(kind, leaf), to}, letGo);
     }
-    bool key(const std::string& name) { return run(moveTo(512, 384) + " key " + name); }
+    bool key(const std::string& name, int times = 1) {
+        const std::string repeat = times > 1 ? "--repeat " + std::to_string(times) + " --delay 2 " : "";
+        return run(moveTo(512, 384) + " key " + repeat + name);
+    }
+    bool resize(int w, int h) { return run("windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h)); }
+    // With no window manager to iconify it, a minimised window is an unmapped one: the
+    // request goes out, and the unmapping is done by hand.
+    bool minimise() { return run("windowminimize " + window) && run("windowunmap --sync " + window); }
+    bool restore() { return run("windowmap --sync " + window); }
 
 private:
     std::string moveTo(int x, int y) const {

@@ -1,8 +1,8 @@
 #pragma once
 // The real program run as a performer runs it, for tests: a folder of its own (the executable
-// beside its data folder, into which a test puts its faults), the program as a child process
-// with its log, and the performer's hands through xdotool. Each test brings its own X server
-// (XvfbSession).
+// beside its data folder, into which a test puts its faults) and the program as a child
+// process with its log. Each test brings its own X server (XvfbSession) and the performer's
+// hands (Performer).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +22,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace kitchenRun {
@@ -227,86 +225,6 @@ public:
 private:
     bool ended = false;
     int status = 0;
-};
-
-// The performer's hands: one xdotool run per gesture, in window pixels.
-class Performer {
-public:
-    explicit Performer(std::string display_) : display(std::move(display_)) {}
-
-    bool findWindow() {
-        std::string out;
-        if (!run("search --sync --name '^kitchen$'", &out)) return false;
-        std::istringstream ids(out);
-        ids >> window;
-        return !window.empty();
-    }
-    bool click(int x, int y) { return run(moveTo(x, y) + " mousedown 1 sleep 0.05 mouseup 1"); }
-    bool click(std::pair<int, int> p) { return click(p.first, p.second); }
-    // Press at the first point, move through every point in small steps, release at the last.
-    bool drag(const std::vector<std::pair<int, int>>& points) {
-        std::string command = moveTo(points[0].first, points[0].second) + " mousedown 1 sleep 0.05";
-        for (size_t i = 1; i < points.size(); ++i) {
-            const auto [x0, y0] = points[i - 1];
-            const auto [x1, y1] = points[i];
-            const int steps = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / 12));
-            for (int s = 1; s <= steps; ++s)
-                command += " " + moveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps) + " sleep 0.01";
-        }
-        return run(command + " sleep 0.05 mouseup 1");
-    }
-    bool key(const std::string& name, int times = 1) {
-        return run(moveTo(512, 384) + " key --repeat " + std::to_string(times) + " --delay 4 " + name);
-    }
-    bool resize(int w, int h) {
-        return run("windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
-    }
-    // With no window manager to iconify it, a minimised window is an unmapped one: the
-    // request is sent, and the unmapping done by hand.
-    bool minimise() { return run("windowminimize " + window) && run("windowunmap --sync " + window); }
-    bool restore() { return run("windowmap --sync " + window) && run("windowmove " + window + " 0 0"); }
-
-    // The menu as the kitchen lays it out in a 1024 × 768 window: the root at the bottom
-    // centre, the three kinds on the first ring, each kind's loops on the second.
-    static constexpr int kinds = 3;
-    static std::pair<int, int> kindAt(int kind) { return ringPoint(225, kind + 1, kinds); }
-    static int loopsOf(int kind) { return kind == 2 ? 5 : 4; }
-    static std::pair<int, int> loopAt(int kind, int loop) { return ringPoint(375, loop + 1, loopsOf(kind)); }
-
-    // Opens the menu and the loop's kind, and drags a copy of the loop to the point.
-    bool dropLoop(int kind, int loop, std::pair<int, int> to) {
-        const auto k = kindAt(kind);
-        const auto l = loopAt(kind, loop);
-        if (!click(512, 700)) return false;
-        pause(0.15);
-        if (!click(k.first, k.second)) return false;
-        pause(0.15);
-        const std::pair<int, int> halfway{(l.first + to.first) / 2, (l.second + to.second) / 2};
-        return drag({l, halfway, to});
-    }
-
-    const std::string& windowId() const { return window; }
-
-private:
-    static std::pair<int, int> ringPoint(double distance, int i, int count) {
-        const double angle = i * 3.141592653589793 / (count + 1);
-        return {int(std::lround(512 + distance * std::cos(angle))), int(std::lround(768 - distance * std::sin(angle)))};
-    }
-    std::string moveTo(int x, int y) const {
-        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
-    }
-    bool run(const std::string& args, std::string* out = nullptr) {
-        const std::string command = "DISPLAY=" + display + " timeout 60 xdotool " + args + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return false;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            if (out) *out += buffer;
-        return pclose(pipe) == 0;
-    }
-
-    std::string display;
-    std::string window;
 };
 
 }  // namespace kitchenRun

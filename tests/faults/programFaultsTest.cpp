@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "AudioBuffer.h"
+#include "KitchenMap.h"
 #include "Levels.h"
+#include "Performer.h"
 #include "XvfbSession.h"
 #include "kitchenRun.h"
 #include "ofImage.h"
@@ -21,9 +23,9 @@ namespace {
 
 using namespace kitchenRun;
 
-constexpr int kDrums = 0, kBass = 1;
+constexpr int kDrums = KitchenMap::kDrums, kBass = KitchenMap::kBass;
 // The centre of the pot in view before any pan.
-const std::pair<int, int> kPotCentre{512, 256};
+const KitchenMap::Point kPotCentre = KitchenMap::pot(0);
 const char* const kLogo = "images/orvan_logo.png";
 const char* const kFirstDrums = "sound/Country_Drums.aif";
 

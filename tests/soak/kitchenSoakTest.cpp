@@ -15,6 +15,8 @@
 #include <optional>
 #include <random>
 
+#include "KitchenMap.h"
+#include "Performer.h"
 #include "XvfbSession.h"
 #include "kitchenRun.h"
 #include "oscTestPackets.h"
@@ -22,7 +24,7 @@
 namespace {
 
 using namespace kitchenRun;
-using Point = std::pair<int, int>;
+using Point = KitchenMap::Point;
 
 double soakSeconds() {
     const char* s = std::getenv("KITCHEN_SOAK_SECONDS");
@@ -112,16 +114,16 @@ private:
     // Mostly into the pot in view (its centre at (512, 256) before any pan), where the loop
     // is played, shaped and, nearer the rim, repeated; sometimes anywhere.
     bool dropIntoAPot() {
-        const int kind = int(rng() % Performer::kinds);
-        const int loop = int(rng() % unsigned(Performer::loopsOf(kind)));
+        const int kind = KitchenMap::kDrums + int(rng() % 3);
+        const int loop = int(rng() % unsigned(KitchenMap::leafCount(kind)));
         return hands.dropLoop(kind, loop, rng() % 4 == 0 ? anywhere() : nearThePot());
     }
 
     // Within and just beyond the rim of the pot in view before any pan.
     Point nearThePot() {
-        const double angle = std::uniform_real_distribution<double>(0, 2 * 3.141592653589793)(rng);
-        const double distance = std::uniform_real_distribution<double>(0, 300)(rng);
-        return {512 + int(distance * std::cos(angle)), 256 + int(distance * std::sin(angle))};
+        const double angle = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+        const double distance = std::uniform_real_distribution<double>(0, KitchenMap::kPotRadius + 40)(rng);
+        return KitchenMap::offset(KitchenMap::pot(0), int(distance * std::cos(angle)), int(distance * std::sin(angle)));
     }
 
     // A press, two to four points, a release: it pans, moves a loop in its pot, takes it
