@@ -1,7 +1,9 @@
 #pragma once
-// The silent output: a thread of its own renders blocks of 256 frames at 48 kHz, paced by
+// The silent output: a thread of its own renders blocks of 64 frames at 48 kHz, paced by
 // the steady clock, so channels advance and end as they would on a device. It can also
-// hand every block, as 16-bit samples, to a ring that another thread drains.
+// hand every block, as 16-bit samples, to a ring that another thread drains. A channel
+// started between blocks sounds from the next one: the short block keeps that within
+// 1.3 ms, so a loop started in a frame sounds within a frame and a bit of its beat.
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -15,7 +17,7 @@ namespace engine {
 class ClockOutput : public AudioOutput {
 public:
     static constexpr int kRate = 48000;
-    static constexpr int kBlockFrames = 256;
+    static constexpr int kBlockFrames = 64;
 
     // tap, if given, receives each block interleaved; a full ring drops the block.
     explicit ClockOutput(SpscRing<int16_t>* tap = nullptr);
