@@ -1,11 +1,10 @@
 // The instrument keeps time, heard in its WAV output: loops dropped into pots start on the
-// beats of the one clock, a newer loop replaces an older one at a beat, a beat-repeat jumps
-// back at the right beat, and nothing clicks on the way. Each loop is found in the mix by
-// correlation with its own file, which places it to the sample.
+// beats of the one clock, and a newer loop replaces an older one at a beat. Each loop is
+// found in the mix by correlation with its own file, which places it to the sample.
 //
 // How close to its beat a start can be: a beat step runs in the first frame after the beat
 // index changed (0 to 1/60 s late), and what it starts sounds from the audio output's next
-// block (0 to 256/48000 s later). Two starts lie within ±20 ms of a whole number of beats
+// block (0 to 64/48000 s later). Two starts lie within ±20 ms of a whole number of beats
 // unless frames run late; the test runs alone (RUN_SERIAL) so that they don't.
 //
 // A loop file is decoded when it is first dropped, on the main thread, which holds that
@@ -31,7 +30,6 @@
 #include "Performer.h"
 #include "Playback.h"
 #include "Resample.h"
-#include "Steps.h"
 #include "XvfbSession.h"
 
 namespace {
@@ -40,7 +38,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Point = KitchenMap::Point;
 using audioanalysis::AudioBuffer;
-using audioanalysis::PlayedPart;
 
 constexpr double kBeat = 0.5;
 constexpr double kOnBeat = 0.020;

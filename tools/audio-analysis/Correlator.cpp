@@ -22,15 +22,14 @@ Correlator::Correlator(std::vector<float> signal, size_t longestPiece)
     fft(spectrum_);
 }
 
-Match Correlator::best(const std::vector<float>& piece, long from, long to) const {
-    Match found;
+std::vector<double> Correlator::scores(const std::vector<float>& piece, long from, long to) const {
     const long m = static_cast<long>(piece.size());
     from = std::max(0L, from);
     to = std::min(to, static_cast<long>(signal_.size()) - m);
-    if (m == 0 || piece.size() > longest_ || from > to) return found;
+    if (m == 0 || piece.size() > longest_ || from > to) return {};
     double pieceEnergy = 0.0;
     for (float v : piece) pieceEnergy += double(v) * v;
-    if (pieceEnergy <= kSilentMeanSquare * m) return found;
+    if (pieceEnergy <= kSilentMeanSquare * m) return {};
 
     // sum_i piece[i] * signal[L + i] for every lag L at once: the signal's transform times
     // the conjugate of the piece's.
@@ -40,11 +39,35 @@ Match Correlator::best(const std::vector<float>& piece, long from, long to) cons
     for (size_t k = 0; k < product.size(); ++k) product[k] = spectrum_[k] * std::conj(product[k]);
     fft(product, true);
 
+    std::vector<double> out(static_cast<size_t>(to - from + 1), 0.0);
     for (long lag = from; lag <= to; ++lag) {
         const double energy = energyPrefix_[static_cast<size_t>(lag + m)] - energyPrefix_[static_cast<size_t>(lag)];
-        if (energy <= kSilentMeanSquare * m) continue;
-        const double score = product[static_cast<size_t>(lag)].real() / std::sqrt(energy * pieceEnergy);
-        if (found.at < 0 || score > found.score) found = {lag, score};
+        if (energy > kSilentMeanSquare * m)
+            out[static_cast<size_t>(lag - from)] = product[static_cast<size_t>(lag)].real() / std::sqrt(energy * pieceEnergy);
+    }
+    return out;
+}
+
+Match Correlator::best(const std::vector<float>& piece, long from, long to) const {
+    const std::vector<Match> found = peaks(piece, from, to, 1, 1);
+    return found.empty() ? Match{} : found.front();
+}
+
+std::vector<Match> Correlator::peaks(const std::vector<float>& piece, long from, long to, size_t count, long apart) const {
+    const std::vector<double> all = scores(piece, from, to);
+    std::vector<Match> found;
+    if (all.empty()) return found;
+    from = std::max(0L, from);
+    // The local maxima, best first; a lag near one taken already belongs to that one's peak.
+    std::vector<long> order;
+    for (size_t i = 0; i < all.size(); ++i)
+        if ((i == 0 || all[i] >= all[i - 1]) && (i + 1 == all.size() || all[i] > all[i + 1])) order.push_back(long(i));
+    std::sort(order.begin(), order.end(), [&](long a, long b) { return all[size_t(a)] > all[size_t(b)]; });
+    for (long i : order) {
+        if (found.size() >= count || all[size_t(i)] <= 0.0) break;
+        const long lag = from + i;
+        if (std::none_of(found.begin(), found.end(), [&](const Match& f) { return std::labs(f.at - lag) < apart; }))
+            found.push_back({lag, all[size_t(i)]});
     }
     return found;
 }

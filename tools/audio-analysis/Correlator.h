@@ -22,8 +22,14 @@ public:
     // The best alignment with the piece's start at an index in [from, to]; at -1 when the
     // piece is silent, longer than allowed, or no index fits.
     Match best(const std::vector<float>& piece, long from, long to) const;
+    // The `count` best alignments in [from, to] that lie at least `apart` from each other,
+    // best first.
+    std::vector<Match> peaks(const std::vector<float>& piece, long from, long to, size_t count, long apart) const;
 
 private:
+    // The correlation at every lag of [from, to]; empty when nothing fits.
+    std::vector<double> scores(const std::vector<float>& piece, long from, long to) const;
+
     std::vector<float> signal_;
     std::vector<double> energyPrefix_;  // running sum of squares
     size_t longest_;

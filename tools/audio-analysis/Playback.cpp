@@ -1,6 +1,7 @@
 #include "Playback.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Correlator.h"
@@ -9,10 +10,14 @@
 namespace audioanalysis {
 namespace {
 
-// Correlations this close count as the same likeness.
-constexpr double kSameMatch = 0.05;
-// A window that matches the part going on this well goes on with it.
-constexpr double kGoingOn = 0.9;
+// The likely places of each window that the search keeps.
+constexpr size_t kPlaces = 16;
+// What a change of place costs the path, in correlation: a jump is taken when the windows
+// after it fit the new place clearly better, not when a few fit it about as well; and of two
+// places that fit alike, the nearer one (a loop that repeats a phrase further on plays it
+// here, not there).
+constexpr double kChange = 0.4;
+constexpr double kChangePerSecond = 0.05;
 
 // A part as the coarse search sees it, in samples: its windows and its offset.
 struct Candidate {
@@ -65,8 +70,11 @@ long edgeAgainstLevel(const std::vector<float>& rec, const std::vector<float>& r
     return best + e.window / 2 - e.hop / 2;
 }
 
-std::vector<Candidate> coarseParts(const std::vector<float>& rec, const std::vector<float>& ref, long first, long last,
-                                   long window, long hop, int factor, double minScore) {
+// The coarse search: every window of the recording is placed in the reference, and the path
+// through the windows' likely places that matches best with the fewest changes of place is
+// taken (a loop repeats itself, so a window alone often fits several places about as well).
+std::vector<Candidate> coarseParts(const std::vector<float>& rec, const std::vector<float>& ref, int rate, long first,
+                                   long last, long window, long hop, int factor, const FollowSettings& s) {
     const std::vector<float> recCoarse =
         decimate(std::vector<float>(rec.begin() + first, rec.begin() + last), factor);
     const std::vector<float> refCoarse = decimate(ref, factor);
@@ -74,37 +82,79 @@ std::vector<Candidate> coarseParts(const std::vector<float>& rec, const std::vec
     const Correlator index(refCoarse, static_cast<size_t>(windowCoarse));
     const long tolerance = 2L * factor;
 
-    std::vector<Candidate> parts;
+    // Per window: its candidate offsets (recording index minus reference index) and
+    // scores; the first candidate of each window is "no part here", scored at minScore.
+    struct Option {
+        long offset;
+        double score;
+        double total = 0.0;
+        int from = -1;
+    };
+    std::vector<long> starts;
+    std::vector<std::vector<Option>> options;
     for (long w = first; w + window <= last; w += hop) {
         const long at = (w - first) / factor;
         if (at + windowCoarse > static_cast<long>(recCoarse.size())) break;
         const std::vector<float> piece(recCoarse.begin() + at, recCoarse.begin() + at + windowCoarse);
-        // A loop repeats itself: where the part going on matches about as well as the best
-        // place, it goes on. Where it matches well, nothing else is searched.
-        Match going;
-        if (!parts.empty()) {
-            const long along = (w - parts.back().offset) / factor;
-            going = {along, correlationAt(piece, 0, refCoarse, along, windowCoarse)};
+        std::vector<Option> here = {{LONG_MIN, s.minScore}};
+        for (const Match& m :
+             index.peaks(piece, 0, static_cast<long>(refCoarse.size()) - windowCoarse, kPlaces, windowCoarse / 4))
+            if (m.score >= s.minScore) here.push_back({w - m.at * factor, m.score});
+        // The places of the window before go on here too, whether or not they are among its best.
+        if (!options.empty())
+            for (const Option& o : options.back()) {
+                if (o.offset == LONG_MIN) continue;
+                if (std::any_of(here.begin(), here.end(), [&](const Option& h) { return std::labs(h.offset - o.offset) <= tolerance; }))
+                    continue;
+                const double going = correlationAt(piece, 0, refCoarse, (w - o.offset) / factor, windowCoarse);
+                if (going >= s.minScore) here.push_back({o.offset, going});
+            }
+        starts.push_back(w);
+        options.push_back(std::move(here));
+    }
+    if (options.empty()) return {};
+    for (size_t j = 0; j < options.size(); ++j)
+        for (Option& o : options[j]) {
+            o.total = o.score;
+            if (j == 0) continue;
+            double best = -1e300;
+            for (size_t k = 0; k < options[j - 1].size(); ++k) {
+                const Option& p = options[j - 1][k];
+                const bool same = (p.offset == LONG_MIN && o.offset == LONG_MIN) ||
+                                  (p.offset != LONG_MIN && o.offset != LONG_MIN && std::labs(p.offset - o.offset) <= tolerance);
+                const double distance =
+                    p.offset == LONG_MIN || o.offset == LONG_MIN ? 0.0 : double(std::labs(p.offset - o.offset)) / factor;
+                const double total =
+                    p.total + o.score - (same ? 0.0 : kChange + kChangePerSecond * distance * factor / rate);
+                if (total > best) {
+                    best = total;
+                    o.from = int(k);
+                }
+            }
+            o.total = best;
         }
-        Match m = going;
-        if (going.at < 0 || going.score < kGoingOn) {
-            m = index.best(piece, 0, static_cast<long>(refCoarse.size()) - windowCoarse);
-            if (going.at >= 0 && going.score >= m.score - kSameMatch) m = going;
-        }
-        if (m.at < 0 || m.score < minScore) continue;
-        const long offset = w - m.at * factor;
-        if (!parts.empty() && std::labs(parts.back().offset - offset) <= tolerance) {
-            parts.back().lastWindow = w;
+    std::vector<int> path(options.size());
+    path.back() = int(std::max_element(options.back().begin(), options.back().end(),
+                                       [](const Option& a, const Option& b) { return a.total < b.total; }) -
+                      options.back().begin());
+    for (size_t j = options.size() - 1; j > 0; --j) path[j - 1] = options[j][size_t(path[j])].from;
+
+    std::vector<Candidate> parts;
+    for (size_t j = 0; j < options.size(); ++j) {
+        const Option& o = options[j][size_t(path[j])];
+        if (o.offset == LONG_MIN) continue;
+        if (!parts.empty() && std::labs(parts.back().offset - o.offset) <= tolerance) {
+            parts.back().lastWindow = starts[j];
         } else {
-            parts.push_back({w, w, offset, 0, 0.0});
+            parts.push_back({starts[j], starts[j], o.offset, 0, 0.0});
         }
         parts.back().windows += 1;
-        parts.back().scoreSum += m.score;
+        parts.back().scoreSum += o.score;
     }
-    // A lone window is a chance likeness, not a part; the parts it split join again.
+    // A few windows are a chance likeness, not a part; the parts they split join again.
     std::vector<Candidate> kept;
     for (const Candidate& c : parts) {
-        if (c.windows < 2) continue;
+        if (c.windows < s.minWindows) continue;
         if (!kept.empty() && std::labs(kept.back().offset - c.offset) <= tolerance) {
             kept.back().lastWindow = c.lastWindow;
             kept.back().windows += c.windows;
@@ -129,7 +179,7 @@ std::vector<PlayedPart> followReference(const std::vector<float>& rec, const std
     const long refLength = static_cast<long>(ref.size());
     if (static_cast<long>(ref.size()) < window || last - first < window) return {};
 
-    std::vector<Candidate> parts = coarseParts(rec, ref, first, last, window, hop, factor, s.minScore);
+    std::vector<Candidate> parts = coarseParts(rec, ref, rate, first, last, window, hop, factor, s);
 
     // Offsets to the sample: the part's windows placed again at the full rate, near the
     // coarse answer.
