@@ -95,11 +95,8 @@ public:
 
 // The RMS of the mix between two moments, in seconds from its start.
 double levelBetween(const audioanalysis::AudioBuffer& mix, double from, double to) {
-    const long first = std::clamp(long(from * mix.sampleRate), 0L, mix.frames);
-    const long last = std::clamp(long(to * mix.sampleRate), first, mix.frames);
-    if (last == first) return 0;
-    std::vector<float> part(mix.samples.begin() + first * mix.channels, mix.samples.begin() + last * mix.channels);
-    return audioanalysis::rms(audioanalysis::AudioBuffer::fromInterleaved(std::move(part), mix.channels, mix.sampleRate));
+    const audioanalysis::AudioBuffer part = mix.slice(from, to);
+    return part.frames > 0 ? audioanalysis::rms(part) : 0.0;
 }
 
 // The quietest half second between two moments: a loop that plays on leaves none silent.

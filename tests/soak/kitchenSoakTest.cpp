@@ -165,6 +165,7 @@ TEST(KitchenSoak, RandomPlayUnderTheSanitizersLeavesNoReportNoLeakAndNoSoundBehi
     const double seconds = soakSeconds();
     const unsigned seed = soakSeed();
     std::printf("soak: %.0f s, KITCHEN_SOAK_SEED=%u\n", seconds, seed);
+    std::fflush(stdout);  // seen at once, should the run never end
     RecordProperty("seed", std::to_string(seed));
     ASSERT_TRUE(waitForTuioPort(60)) << "another program holds port 3333";
 
