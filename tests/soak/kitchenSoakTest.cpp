@@ -2,8 +2,8 @@
 // UndefinedBehaviorSanitizer: random mouse drags and drops (loops from the menu into pots
 // and out again, pans), clicks, resets and screenshots, while a tracker sends TUIO frames
 // with cursors coming, going and all lifting at once. It ends on Escape, so that
-// LeakSanitizer looks at what is left: no report of any kind, no leak, and every sound the
-// engine created released exactly once.
+// LeakSanitizer looks at what is left: no report of any kind, no leak, and, after a last
+// reset, every sound the engine created released exactly once.
 //
 // KITCHEN_SOAK_SECONDS sets the length (120 by default; `make soak` runs 600), and
 // KITCHEN_SOAK_SEED the random sequence, printed at the start so a run can be repeated.
@@ -203,6 +203,8 @@ TEST(KitchenSoak, RandomPlayUnderTheSanitizersLeavesNoReportNoLeakAndNoSoundBehi
     }
     ASSERT_TRUE(program.running()) << "the program died after " << gestures << " gestures: " << program.ending()
                                    << "\n" << program.tail(20000);
+    // A last reset unloads every loop, so that each sound ever created is released by now.
+    hands.key("r");
     pause(0.5);
     hands.key("Escape");
     const bool clean = program.waitForExit(120);
@@ -219,7 +221,8 @@ TEST(KitchenSoak, RandomPlayUnderTheSanitizersLeavesNoReportNoLeakAndNoSoundBehi
     std::printf("soak: %d sounds created, %d released, %d open at close, %d released again\n", sounds->created,
                 sounds->released, sounds->open, sounds->again);
     EXPECT_GT(sounds->created, 0);
-    EXPECT_EQ(sounds->created, sounds->released + sounds->open) << "a sound was neither released nor left to close";
+    EXPECT_EQ(sounds->released, sounds->created) << "a loop that was let go kept its sound";
+    EXPECT_EQ(sounds->open, 0);
     EXPECT_EQ(sounds->again, 0) << "a sound was released twice";
     if (HasFailure()) {
         folder.keep = true;
