@@ -57,6 +57,9 @@ public:
     // request goes out, and the unmapping is done by hand.
     bool minimise() { return run("windowminimize " + window) && run("windowunmap --sync " + window); }
     bool restore() { return run("windowmap --sync " + window); }
+    // Keys go where the pointer is; a window too small to hold the pointer takes them once
+    // it has the focus.
+    bool focus() { return run("windowfocus --sync " + window); }
 
 private:
     std::string moveTo(int x, int y) const {

@@ -309,11 +309,15 @@ TEST(ProgramFaults, WindowShrunkToAPixelAndMinimisedComesBackAsItWas) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.drop(kDrums, 0));
     pause(1.0);
+    // Screenshots are named by the second: they are taken more than a second apart.
     run.hands.key("s");
-    pause(0.4);
+    pause(1.1);
     const double start = run.sinceMixStart();
 
     ASSERT_TRUE(run.hands.resize(1, 1));
+    pause(0.6);
+    ASSERT_TRUE(run.hands.focus());
+    run.hands.key("s");  // a picture of a single pixel, scaled up
     pause(0.6);
     ASSERT_TRUE(run.hands.resize(1024, 768));
     pause(0.6);
@@ -329,19 +333,22 @@ TEST(ProgramFaults, WindowShrunkToAPixelAndMinimisedComesBackAsItWas) {
     const double end = run.sinceMixStart();
     ASSERT_TRUE(run.leaves());
 
-    // Seconds apart, so two names: before the resizes and after them.
     std::vector<fs::path> shots = run.folder.screenshots();
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 2u);
-    const auto redAtPotCentre = [](const fs::path& file) {
-        ofImage shot;
-        if (!shot.loadImage(file.string())) return -1;
+    ASSERT_EQ(shots.size(), 3u);
+    std::vector<ofImage> pictures(3);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(pictures[i].loadImage(shots[i].string()));
+        EXPECT_EQ(pictures[i].getWidth(), 400);
+        EXPECT_EQ(pictures[i].getHeight(), 300);
+    }
+    const auto redAtPotCentre = [](const ofImage& shot) {
         const int x = kPotCentre.first * 400 / 1024, y = kPotCentre.second * 300 / 768;
         const size_t i = size_t(y * 400 + x) * size_t(shot.getBytesPerPixel());
         return int(shot.getPixels()[i]) - int(shot.getPixels()[i + 1]);
     };
-    EXPECT_GT(redAtPotCentre(shots[0]), 40) << "the red loop in the middle of its pot";
-    EXPECT_GT(redAtPotCentre(shots[1]), 40) << "still there after the resizes";
+    EXPECT_GT(redAtPotCentre(pictures[0]), 40) << "the red loop in the middle of its pot";
+    EXPECT_GT(redAtPotCentre(pictures[2]), 40) << "still there after the resizes";
 
     const auto mix = run.mix();
     ASSERT_TRUE(mix.has_value());
