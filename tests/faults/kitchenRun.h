@@ -9,7 +9,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,20 +97,30 @@ public:
     bool keep = false;  // left behind for a look after a failure
 };
 
+// A UDP socket bound to the port on every local address, as the program binds it; -1 when
+// another holds the port.
+inline int bindUdpPort(int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
 // Waits until no other program holds the TUIO port (other runs on the same machine), for at
 // most the given time; true when it is free.
 inline bool waitForTuioPort(double seconds, int port = 3333) {
     const Clock::time_point giveUp = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(seconds));
     for (;;) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        if (free) return true;
+        const int fd = bindUdpPort(port);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
         if (Clock::now() > giveUp) return false;
         pause(0.2);
     }

@@ -174,12 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Program, AssetFaults, ::testing::ValuesIn(kAssetFaults)
 
 TEST(ProgramFaults, PortAlreadyTakenIsSaidOnceAndTheMouseStillPlays) {
     ASSERT_TRUE(waitForTuioPort(30)) << "another program holds port 3333";
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(3333);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int fd = bindUdpPort(3333);
+    ASSERT_GE(fd, 0);
 
     Session run("port-taken");
     ASSERT_TRUE(run.started());
