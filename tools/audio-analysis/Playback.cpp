@@ -104,7 +104,7 @@ std::vector<Candidate> coarseParts(const std::vector<float>& rec, const std::vec
         if (!options.empty())
             for (const Option& o : options.back()) {
                 if (o.offset == LONG_MIN) continue;
-                if (std::any_of(here.begin(), here.end(), [&](const Option& h) { return std::labs(h.offset - o.offset) <= tolerance; }))
+                if (std::any_of(here.begin(), here.end(), [&](const Option& h) { return h.offset != LONG_MIN && std::labs(h.offset - o.offset) <= tolerance; }))
                     continue;
                 const double going = correlationAt(piece, 0, refCoarse, (w - o.offset) / factor, windowCoarse);
                 if (going >= s.minScore) here.push_back({o.offset, going});
