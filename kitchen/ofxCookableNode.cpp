@@ -77,6 +77,17 @@ void ofxCookableNode::incrementCurrLoopBeat() {
           (unsigned)currLoopBeat);
 }
 
+bool ofxCookableNode::hasReachedEnd() {
+    if (!getIsPlaying()) {
+        return true;
+    }
+    // A loop file is exactly `beats` long, so its end and the beat step that follows it fall
+    // on the same moment, each a frame's or an audio block's jitter off: asked only whether
+    // it still sounds, a loop is found playing its last milliseconds about every other time
+    // and starts again a whole beat late. Half a beat is far from either.
+    return beats > 0 && 1.0f - getPosition() < 0.5f / (float)beats;
+}
+
 void ofxCookableNode::drag(ofVec3f offset) {
     setOrigin(getOriginInit() + offset, true);
 }

@@ -41,6 +41,8 @@ public:
     void setLoopBeats(unsigned n);
     // One beat step: count, and jump back when a repeat has run its length.
     void incrementCurrLoopBeat();
+    // Stopped, or in the last half beat of its sound: due to start again at this beat step.
+    bool hasReachedEnd();
 
     // offset: the kitchen's pan in pixels; the loop goes to its remembered centre plus it.
     void drag(ofVec3f offset);

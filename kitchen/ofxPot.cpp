@@ -117,7 +117,7 @@ void ofxPot::stepLoops(LoopList& loops) {
     if (loops.size() == 1) {
         // A lone loop that has reached its end starts again from its beginning.
         ofxCookableNode& loop = loops.front();
-        if (!loop.getIsPlaying()) {
+        if (loop.hasReachedEnd()) {
             loop.play();
         }
         loop.incrementCurrLoopBeat();

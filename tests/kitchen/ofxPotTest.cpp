@@ -569,6 +569,27 @@ TEST_F(PotSoundTest, ALoneLoopThatEndedStartsAgainAtEveryStep) {
     EXPECT_EQ(pot.getBass().front().currLoopBeat, 3u);
 }
 
+// A loop file is exactly its 32 beats long: at the step of its 32nd beat it may still be
+// sounding its last milliseconds, and must start again then, not a beat later.
+TEST_F(PotSoundTest, ALoneLoopInItsLastHalfBeatStartsAgainAtTheStep) {
+    struct Case {
+        unsigned position;  // of 800 frames, i.e. 25 a beat
+        bool startsAgain;
+    };
+    for (const Case c : {Case{0, false}, Case{400, false}, Case{787, false}, Case{788, true}, Case{799, true}}) {
+        freshRecording();
+        ofxPot lone(kPotColour, kPotRadius, kPotCentre, 120);
+        ofxCookableNode loop = loopAt(LOOP_LEAD, 500, 300, 60, ofColor(255, 0, 0), "sound/a.aif");
+        lone.addCookElement(loop);
+        lone.update(1);  // started
+        takeFmodCalls();
+        fmodScript().position = c.position;
+        lone.update(2);
+        EXPECT_EQ(countOf(takeFmodCalls(), "FMOD_System_PlaySound"), c.startsAgain ? 1 : 0) << c.position;
+        EXPECT_EQ(lone.getLead().front().currLoopBeat, 2u) << c.position;
+    }
+}
+
 TEST_F(PotSoundTest, ALoopThatFailedToLoadIsCountedAndStaysSilent) {
     fmodScript().createSoundResult = FMOD_ERR_FILE_NOTFOUND;
     add(LOOP_LEAD, "sound/missing.aif");
