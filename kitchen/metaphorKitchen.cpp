@@ -9,6 +9,7 @@
 #include "ofColor.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofSoundPlayer.h"
 #include "ofUtils.h"
 #include "ofxCookableNode.h"
 #include "ofxMirelBeatNode.h"
@@ -63,6 +64,8 @@ std::vector<std::unique_ptr<ofxMirelSHPMNode>> buildMenuTree() {
         for (const leafEntry& leaf : leaves) {
             if (leaf.type != type) continue;
             tree.push_back(std::make_unique<ofxMirelBeatNode>(leaf.color, leaf.file, -1, type, loopLengthInBeats));
+            // Decoded while the title shows, so that no drop waits for its file.
+            ofSoundPreload(leaf.file);
             category->addChild(tree.back().get());
         }
         root->addChild(category);

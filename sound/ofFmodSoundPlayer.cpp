@@ -10,6 +10,15 @@ bool bFmodInitialized_ = false;
 namespace {
 FMOD_SYSTEM* sys = nullptr;
 constexpr int kChannels = 32;
+
+void openFmod() {
+    if (bFmodInitialized_) return;
+    FMOD_System_Create(&sys);
+    FMOD_System_Init(sys, kChannels, FMOD_INIT_NORMAL, nullptr);
+    bFmodInitialized_ = true;
+    // The exit handler closes the system before the app's exit() unloads the loops.
+    ofSetSoundShutdownHook(ofSoundShutdown);
+}
 }  // namespace
 
 void ofFmodSoundUpdate() {
@@ -22,6 +31,11 @@ void ofFmodSoundPlayer::closeFmod() {
     bFmodInitialized_ = false;
 }
 
+void ofFmodSoundPlayer::preload(std::string fileName) {
+    openFmod();
+    FMOD_System_PrefetchSound(sys, ofToDataPath(fileName, false).c_str());
+}
+
 ofFmodSoundPlayer::~ofFmodSoundPlayer() {
     if (loadedOk) unloadSound();
 }
@@ -29,13 +43,7 @@ ofFmodSoundPlayer::~ofFmodSoundPlayer() {
 void ofFmodSoundPlayer::loadSound(std::string fileName, bool stream) {
     fileName = ofToDataPath(fileName, false);
     multiPlay = false;
-    if (!bFmodInitialized_) {
-        FMOD_System_Create(&sys);
-        FMOD_System_Init(sys, kChannels, FMOD_INIT_NORMAL, nullptr);
-        bFmodInitialized_ = true;
-        // The exit handler closes the system before the app's exit() unloads the loops.
-        ofSetSoundShutdownHook(ofSoundShutdown);
-    }
+    openFmod();
     unloadSound();
     const FMOD_MODE mode = stream ? (FMOD_SOFTWARE | FMOD_CREATESTREAM) : FMOD_SOFTWARE;
     if (FMOD_System_CreateSound(sys, fileName.c_str(), mode, nullptr, &sound) != FMOD_OK) {

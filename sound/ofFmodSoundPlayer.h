@@ -9,7 +9,7 @@
 #include "fmod.h"
 #include "ofBaseSoundPlayer.h"
 
-// True from the load that opened the shared system until ofSoundShutdown closes it.
+// True from the load (or preload) that opened the shared system until ofSoundShutdown closes it.
 extern bool bFmodInitialized_;
 
 // FMOD_System_Update while the system is open; nothing otherwise.
@@ -53,6 +53,8 @@ public:
 
     // Closes the shared system once; a second call does nothing.
     static void closeFmod();
+    // Opens the shared system if need be and has the file decoded ahead of its load.
+    static void preload(std::string fileName);
 
     bool streaming = false;
     bool multiPlay = false;

@@ -62,4 +62,6 @@ void ofSoundPlayer::setLowpass(float amount) {
 
 void ofSoundUpdate() { ofFmodSoundUpdate(); }
 
+void ofSoundPreload(std::string fileName) { ofFmodSoundPlayer::preload(fileName); }
+
 void ofSoundShutdown() { ofFmodSoundPlayer::closeFmod(); }

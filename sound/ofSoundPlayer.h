@@ -39,6 +39,9 @@ protected:
 // The sound system's periodic update; any number of calls a frame. Nothing before the
 // system is opened (by the first loadSound) or after it is shut down.
 void ofSoundUpdate();
+// Opens the sound system if need be and has the file (relative to the data folder) decoded
+// in the background, so that the first loadSound of it does not hold up a frame.
+void ofSoundPreload(std::string fileName);
 // Closes the sound system (once; a second call does nothing). The toolkit's exit handler
 // calls it before the application's exit().
 void ofSoundShutdown();

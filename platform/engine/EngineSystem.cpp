@@ -150,6 +150,12 @@ FMOD_RESULT EngineSystem::createSound(const char* name, FMOD_MODE mode, uint32_t
     return FMOD_OK;
 }
 
+FMOD_RESULT EngineSystem::prefetchSound(const char* name) {
+    if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    if (!name || !*name) return FMOD_ERR_INVALID_PARAM;
+    return cache_.prefetch(name);
+}
+
 EngineSystem::SoundSlot* EngineSystem::soundOf(uint32_t h) {
     size_t i = size_t(indexOf(h));
     if (h >> 28 != SoundKind || i >= sounds_.size()) return nullptr;

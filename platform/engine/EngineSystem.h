@@ -37,6 +37,7 @@ public:
     FMOD_RESULT update();
 
     FMOD_RESULT createSound(const char* name, FMOD_MODE mode, uint32_t& sound);
+    FMOD_RESULT prefetchSound(const char* name);
     FMOD_RESULT soundLength(uint32_t sound, unsigned* length, FMOD_TIMEUNIT unit);
     FMOD_RESULT releaseSound(uint32_t sound);
 

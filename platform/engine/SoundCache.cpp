@@ -7,41 +7,109 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace engine {
 
-FMOD_RESULT SoundCache::load(const std::string& path, std::shared_ptr<const SoundData>& out) {
-    // One entry per file, however the name reaches it.
+SoundCache::~SoundCache() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    queued_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+FMOD_RESULT SoundCache::keyOf(const std::string& path, std::string& key) {
     char* real = realpath(path.c_str(), nullptr);
     if (!real) return errno == ENOENT || errno == ENOTDIR ? FMOD_ERR_FILE_NOTFOUND : FMOD_ERR_FORMAT;
-    std::string key = real;
+    key = real;
     free(real);
+    return FMOD_OK;
+}
 
-    auto found = byPath_.find(key);
-    if (found != byPath_.end()) {
-        out = found->second;
-        return FMOD_OK;
+FMOD_RESULT SoundCache::load(const std::string& path, std::shared_ptr<const SoundData>& out) {
+    std::string key;
+    if (FMOD_RESULT result = keyOf(path, key); result != FMOD_OK) return result;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            auto found = byPath_.find(key);
+            if (found == byPath_.end()) break;
+            if (found->second.data) {
+                out = found->second.data;
+                return FMOD_OK;
+            }
+            decoded_.wait(lock);  // being decoded ahead: wait rather than decode it twice
+        }
     }
+    std::shared_ptr<const SoundData> data;
+    if (FMOD_RESULT result = decode(key, data); result != FMOD_OK) return result;
     try {
-        auto data = std::make_shared<SoundData>();
-        FMOD_RESULT result = decode(key, *data);
-        if (result != FMOD_OK) return result;
-        byPath_[key] = data;
-        out = data;
-        return FMOD_OK;
+        std::lock_guard<std::mutex> lock(mutex_);
+        byPath_[key].data = data;
     } catch (const std::bad_alloc&) {
         return FMOD_ERR_MEMORY;
     }
+    out = std::move(data);
+    return FMOD_OK;
 }
 
-FMOD_RESULT SoundCache::decode(const std::string& path, SoundData& data) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return FMOD_ERR_FORMAT;
-    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || info.frames > UINT32_MAX) {
-        sf_close(file);
-        return FMOD_ERR_FORMAT;
+FMOD_RESULT SoundCache::prefetch(const std::string& path) {
+    std::string key;
+    if (FMOD_RESULT result = keyOf(path, key); result != FMOD_OK) return result;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            if (!byPath_.emplace(key, Entry{}).second) return FMOD_OK;  // cached, or on its way
+            queue_.push_back(key);
+            if (!worker_.joinable()) worker_ = std::thread(&SoundCache::decodeQueued, this);
+        } catch (const std::exception&) {
+            // No memory or no thread: what is not on its way is left for its load to decode.
+            if (worker_.joinable()) {
+                if (!queue_.empty() && queue_.back() == key) queue_.pop_back();
+                byPath_.erase(key);
+            } else {
+                queue_.clear();
+                for (auto it = byPath_.begin(); it != byPath_.end();)
+                    it = it->second.data ? std::next(it) : byPath_.erase(it);
+            }
+            return FMOD_ERR_MEMORY;
+        }
     }
+    queued_.notify_one();
+    return FMOD_OK;
+}
+
+void SoundCache::decodeQueued() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) break;
+        const std::string key = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        std::shared_ptr<const SoundData> data;
+        const FMOD_RESULT result = decode(key, data);
+        lock.lock();
+        if (result == FMOD_OK) {
+            byPath_[key].data = std::move(data);
+        } else {
+            byPath_.erase(key);
+        }
+        decoded_.notify_all();
+    }
+}
+
+FMOD_RESULT SoundCache::decode(const std::string& path, std::shared_ptr<const SoundData>& out) try {
+    auto made = std::make_shared<SoundData>();
+    SoundData& data = *made;
+    SF_INFO info{};
+    // Closed however the decode ends, also when memory runs out half way.
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    if (!file) return FMOD_ERR_FORMAT;
+    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || info.frames > UINT32_MAX) return FMOD_ERR_FORMAT;
     const int fileChannels = info.channels;
     data.channels = fileChannels >= 2 ? 2 : 1;
     data.sampleRate = info.samplerate;
@@ -52,7 +120,7 @@ FMOD_RESULT SoundCache::decode(const std::string& path, SoundData& data) {
     std::vector<float> buffer(static_cast<size_t>(block) * fileChannels);
     sf_count_t done = 0;
     while (done < info.frames) {
-        sf_count_t got = sf_readf_float(file, buffer.data(), block);
+        sf_count_t got = sf_readf_float(file.get(), buffer.data(), block);
         if (got <= 0) break;
         if (done + got > info.frames) got = info.frames - done;
         float* to = data.samples.data() + done * data.channels;
@@ -64,11 +132,13 @@ FMOD_RESULT SoundCache::decode(const std::string& path, SoundData& data) {
             }
         done += got;
     }
-    sf_close(file);
     // A truncated file plays what could be read.
     data.frames = static_cast<uint32_t>(done);
     data.samples.resize(static_cast<size_t>(done) * data.channels);
+    out = std::move(made);
     return FMOD_OK;
+} catch (const std::exception&) {  // a length no memory holds
+    return FMOD_ERR_MEMORY;
 }
 
 }  // namespace engine

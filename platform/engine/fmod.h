@@ -100,6 +100,12 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM* system);
 FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name_or_data, FMOD_MODE mode,
                                     FMOD_CREATESOUNDEXINFO* exinfo, FMOD_SOUND** sound);
 
+/* This engine's own call, which the library it stands in for does not have: decodes the
+ * file on a thread of its own, so that a later FMOD_System_CreateSound of it finds it ready
+ * (a create that comes sooner waits for that decode). Returns at once; a file that can't be
+ * decoded is reported by its create. Main thread only. */
+FMOD_RESULT FMOD_System_PrefetchSound(FMOD_SYSTEM* system, const char* name);
+
 /* Length in lengthtype units (FMOD_TIMEUNIT_PCM only). Main thread only; does not block. */
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_TIMEUNIT lengthtype);
 

@@ -114,6 +114,12 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
     return result;
 }
 
+FMOD_RESULT FMOD_System_PrefetchSound(FMOD_SYSTEM* system, const char* name) {
+    EngineSystem* s = systemAt(system);
+    if (!s) return FMOD_ERR_INVALID_HANDLE;
+    return s->prefetchSound(name);
+}
+
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_TIMEUNIT lengthtype) {
     return withHandle(sound, [&](EngineSystem& s, uint32_t w) { return s.soundLength(w, length, lengthtype); });
 }

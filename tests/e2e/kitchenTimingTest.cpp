@@ -7,10 +7,8 @@
 // block (0 to 64/48000 s later). Two starts lie within ±20 ms of a whole number of beats
 // unless frames run late; the test runs alone (RUN_SERIAL) so that they don't.
 //
-// A loop file is decoded when it is first dropped, on the main thread, which holds that
-// frame up for the decode (some 20 ms on these machines). The drops that are timed are
-// therefore let go in the middle of a beat, well clear of the next step; the first drop of
-// a run, which also opens the sound system, sets the clock that the others follow.
+// The drops that are timed are let go in the middle of a beat, well clear of the next step;
+// the first drop of a run sets the clock that the others follow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +205,8 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     const double bassAgain = audioanalysis::findStart(heard, countryBass, rate, bass + 15.9, bass + 17.0, 2.0, kHeard);
     ASSERT_GT(bassAgain, 0.0) << "the bass did not start again";
     RecordProperty("bass_cycle_beats", std::to_string((bassAgain - bass) / kBeat));
+    // Its file is 32 beats long: it starts again at the 32nd beat, not a beat after.
+    EXPECT_NEAR(bassAgain - bass, 32 * kBeat, kOnBeat);
 
     expectOnOneGrid({{"bass", bass},
                      {"saxophone_in_pot_1", sax},

@@ -1,5 +1,7 @@
 // Sounds: decoding, sharing of decoded files, failures and handle checks.
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "offlineEngine.h"
 
@@ -59,6 +61,51 @@ TEST_F(EngineSound, FailuresHaveTheirOwnCodes) {
     EXPECT_EQ(create(folder, &sound), FMOD_ERR_FORMAT);
     EXPECT_EQ(create("", &sound), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(sound, nullptr);
+}
+
+TEST_F(EngineSound, PrefetchedFilesAreReadyForTheirLoadWhichStillReportsFailures) {
+    std::ofstream(folder + "noise.aif") << "this is not a sound file";
+    const int lengths[] = {4800, 96000, 480};
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        ToneFile t = tone(lengths[i], 500.0 * (i + 1));
+        t.path = folder + "tone" + std::to_string(i) + ".wav";
+        paths.push_back(writeTone(t));
+    }
+    for (const std::string& path : paths) EXPECT_EQ(FMOD_System_PrefetchSound(sys, path.c_str()), FMOD_OK);
+    EXPECT_EQ(FMOD_System_PrefetchSound(sys, (folder + "noise.aif").c_str()), FMOD_OK);
+    EXPECT_EQ(FMOD_System_PrefetchSound(sys, (folder + "missing.aif").c_str()), FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(FMOD_System_PrefetchSound(sys, ""), FMOD_ERR_INVALID_PARAM);
+
+    // Created at once, most while still being decoded: each waits for its own.
+    for (int i = 2; i >= 0; --i) {
+        FMOD_SOUND* sound = nullptr;
+        ASSERT_EQ(create(paths[size_t(i)], &sound), FMOD_OK) << i;
+        unsigned length = 0;
+        FMOD_Sound_GetLength(sound, &length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(length, unsigned(lengths[i])) << i;
+    }
+    FMOD_SOUND* noise = nullptr;
+    EXPECT_EQ(create(folder + "noise.aif", &noise), FMOD_ERR_FORMAT);
+
+    // What was decoded ahead is what plays.
+    FMOD_SOUND* sound = nullptr;
+    ASSERT_EQ(create(paths[1], &sound), FMOD_OK);
+    play(sound);
+    const std::vector<float> out = render(4800);
+    EXPECT_NEAR(amplitudeAt(channelOf(out, 0), 1000.0, kRate), amplitudeAt(channelOf(out, 1), 1000.0, kRate), 1e-3);
+    EXPECT_GT(amplitudeAt(channelOf(out, 0), 1000.0, kRate), 0.1);
+    EXPECT_LT(amplitudeAt(channelOf(out, 0), 500.0, kRate), 0.01);
+}
+
+TEST_F(EngineSound, ClosingWithFilesStillQueuedForDecodingEnds) {
+    for (int i = 0; i < 16; ++i) {
+        ToneFile t = tone(48000 * 5);
+        t.path = folder + "long" + std::to_string(i) + ".wav";
+        FMOD_System_PrefetchSound(sys, writeTone(t).c_str());
+    }
+    EXPECT_EQ(FMOD_System_Close(sys), FMOD_OK);
+    sys = nullptr;
 }
 
 TEST_F(EngineSound, StreamModeIsAcceptedAndUnknownModesAreNot) {

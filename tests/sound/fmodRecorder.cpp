@@ -85,6 +85,11 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
     return script.createSoundResult;
 }
 
+FMOD_RESULT FMOD_System_PrefetchSound(FMOD_SYSTEM* system, const char* name) {
+    record("FMOD_System_PrefetchSound(" + nameOf(system) + ", " + name + ")");
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_TIMEUNIT unit) {
     record("FMOD_Sound_GetLength(" + nameOf(sound) + ", " + std::to_string(unit) + ")");
     *length = script.soundLength;
