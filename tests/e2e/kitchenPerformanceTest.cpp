@@ -90,7 +90,7 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
     pause(1.0);
 
     // Leave the title, open the menu, open the drums and drag the first drum loop into
-    // the centre of the pot in view. The mix starts with the first loop.
+    // the centre of the pot in view. The run's times count from the drop.
     ASSERT_TRUE(hands.click(512, 384));
     pause(0.3);
     ASSERT_TRUE(hands.click(512, 700));
@@ -144,6 +144,7 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
 
     ASSERT_TRUE(hands.key("Escape"));
     EXPECT_TRUE(instrument.waitForExit(10));
+    const double exited = since();
 
     // What the screen showed: the grey pot with the red loop in its middle.
     ASSERT_TRUE(potShot.has_value());
@@ -168,8 +169,13 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
 
     // What was heard.
     std::string error;
-    const std::optional<audioanalysis::AudioBuffer> mix = audioanalysis::AudioBuffer::read(wav.string(), &error);
+    std::optional<audioanalysis::AudioBuffer> mix = audioanalysis::AudioBuffer::read(wav.string(), &error);
     ASSERT_TRUE(mix.has_value()) << error;
+    // The file begins when the sound system opens, as the kitchen starts, and ends at the
+    // exit: from the drop on, it is the last `exited` seconds.
+    const double lead = mix->seconds() - exited;
+    ASSERT_GT(lead, 0.0);
+    mix = mix->slice(lead, mix->seconds());
     ASSERT_GT(mix->seconds(), outEnd - 1.0);
 
     // The loop starts on the next beat, at most half a second after the drop.

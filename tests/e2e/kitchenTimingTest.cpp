@@ -154,7 +154,7 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
                              saxophone = loopFile("Funk_Saxophone", rate), hipHopDrums = loopFile("HipHop_Drums", rate),
                              funkDrums = loopFile("Funk_Drums", rate), jazzDrums = loopFile("Jazz_Drums", rate);
 
-    // The first loop opens the sound system, and its start sets the clock of the run.
+    // The first loop's start sets the clock of the run.
     ASSERT_TRUE(hands.dropLoop(KitchenMap::kDrums, 0, {600, 150}));
     pause(1.5);
     session.learnClock();

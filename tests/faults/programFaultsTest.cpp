@@ -62,15 +62,14 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // Drops a loop into the middle of the pot in view; the first drop opens the sound
-    // system, and with it the mix file, whose time the returned clock reads.
+    // Drops a loop into the middle of the pot in view. The run's times count from the first.
     bool drop(int kind, int loop) {
         const bool ok = hands.dropLoop(kind, loop, kPotCentre);
-        if (!mixStart) mixStart = Clock::now();
+        if (!firstDrop) firstDrop = Clock::now();
         return ok;
     }
-    double sinceMixStart() const {
-        return mixStart ? std::chrono::duration<double>(Clock::now() - *mixStart).count() : 0.0;
+    double sinceFirstDrop() const {
+        return firstDrop ? std::chrono::duration<double>(Clock::now() - *firstDrop).count() : 0.0;
     }
 
     // Escape, and a clean exit; the failure says how it ended and what it said.
@@ -78,19 +77,30 @@ public:
         if (!program->running()) return ::testing::AssertionFailure() << "the program is gone before Escape: "
                                                                       << program->ending() << "\n" << program->tail();
         hands.key("Escape");
-        if (program->waitForExit(15)) return ::testing::AssertionSuccess();
+        if (program->waitForExit(15)) {
+            exited = Clock::now();
+            return ::testing::AssertionSuccess();
+        }
         return ::testing::AssertionFailure() << "no clean exit on Escape: " << program->ending() << "\n"
                                              << program->tail();
     }
 
     fs::path wav() const { return folder.root / "mix.wav"; }
-    std::optional<audioanalysis::AudioBuffer> mix() const { return audioanalysis::AudioBuffer::read(wav().string()); }
+    // The mix from the first drop on. The file begins when the sound system opens, as the
+    // kitchen starts, and ends at the exit.
+    std::optional<audioanalysis::AudioBuffer> mix() const {
+        std::optional<audioanalysis::AudioBuffer> file = audioanalysis::AudioBuffer::read(wav().string());
+        if (!file || !firstDrop || !exited) return file;
+        const double lead = file->seconds() - std::chrono::duration<double>(*exited - *firstDrop).count();
+        if (lead > 0) file = file->slice(lead, file->seconds());
+        return file;
+    }
 
     XvfbSession xvfb;
     Folder folder;
     Performer hands;
     std::optional<Program> program;
-    std::optional<Clock::time_point> mixStart;
+    std::optional<Clock::time_point> firstDrop, exited;
 };
 
 // The RMS of the mix between two moments, in seconds from its start.
@@ -146,7 +156,7 @@ TEST_P(AssetFaults, TheProgramSaysWhatIsBrokenAndPlaysWhatIsNot) {
     pause(0.6);
     ASSERT_TRUE(run.drop(kBass, 0));
     pause(1.8);
-    const double bassEnd = run.sinceMixStart();
+    const double bassEnd = run.sinceFirstDrop();
     ASSERT_TRUE(run.leaves());
 
     const Program& p = *run.program;
@@ -181,7 +191,7 @@ TEST(ProgramFaults, PortAlreadyTakenIsSaidOnceAndTheMouseStillPlays) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.drop(kDrums, 0));
     pause(1.5);
-    const double end = run.sinceMixStart();
+    const double end = run.sinceFirstDrop();
     ASSERT_TRUE(run.leaves());
     close(fd);
 
@@ -234,7 +244,7 @@ TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
     pause(0.8);
     run.hands.key("s");
     pause(1.2);
-    const double end = run.sinceMixStart();
+    const double end = run.sinceFirstDrop();
     ASSERT_TRUE(run.leaves());
 
     EXPECT_EQ(run.program->count("OF: ERROR: ofImage: saveImage(): couldn't save image to " + run.folder.data.string() +
@@ -267,7 +277,7 @@ TEST(ProgramFaults, HostileDatagramsAtFullRateChangeNothingThatPlays) {
     pause(1.0);
     const long memoryBefore = run.program->residentKb();
 
-    const double floodStart = run.sinceMixStart();
+    const double floodStart = run.sinceFirstDrop();
     std::atomic<long> sent{0};
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
@@ -278,11 +288,11 @@ TEST(ProgramFaults, HostileDatagramsAtFullRateChangeNothingThatPlays) {
     pause(2.0);
     const long memoryDuring = run.program->residentKb();
     run.hands.key("r");
-    const double resetAt = run.sinceMixStart();
+    const double resetAt = run.sinceFirstDrop();
     pause(1.5);
     flooding = false;
     flood.join();
-    const double floodEnd = run.sinceMixStart();
+    const double floodEnd = run.sinceFirstDrop();
     pause(0.5);
     ASSERT_TRUE(run.leaves());
 
@@ -308,7 +318,7 @@ TEST(ProgramFaults, WindowShrunkToAPixelAndMinimisedComesBackAsItWas) {
     // Screenshots are named by the second: they are taken more than a second apart.
     run.hands.key("s");
     pause(1.1);
-    const double start = run.sinceMixStart();
+    const double start = run.sinceFirstDrop();
 
     ASSERT_TRUE(run.hands.resize(1, 1));
     pause(0.6);
@@ -326,7 +336,7 @@ TEST(ProgramFaults, WindowShrunkToAPixelAndMinimisedComesBackAsItWas) {
     // The menu is where it was: a second loop still goes into the pot.
     ASSERT_TRUE(run.drop(kBass, 0));
     pause(1.0);
-    const double end = run.sinceMixStart();
+    const double end = run.sinceFirstDrop();
     ASSERT_TRUE(run.leaves());
 
     std::vector<fs::path> shots = run.folder.screenshots();
@@ -368,13 +378,13 @@ TEST(ProgramFaults, AThousandResetsLeaveNoLoopAndNoMemoryBehind) {
     ASSERT_TRUE(run.drop(kDrums, 1));
     ASSERT_TRUE(run.drop(kBass, 1));
     pause(1.2);
-    const double playing = run.sinceMixStart();
+    const double playing = run.sinceFirstDrop();
     const long memoryBefore = run.program->residentKb();
 
     ASSERT_TRUE(run.hands.key("r", 1000));
     pause(0.5);
     const long memoryAfter = run.program->residentKb();
-    const double resetsDone = run.sinceMixStart();
+    const double resetsDone = run.sinceFirstDrop();
     pause(1.0);
 
     // The last tree is a working menu.
@@ -382,7 +392,7 @@ TEST(ProgramFaults, AThousandResetsLeaveNoLoopAndNoMemoryBehind) {
     pause(0.3);
     ASSERT_TRUE(run.drop(kDrums, 2));
     pause(1.5);
-    const double end = run.sinceMixStart();
+    const double end = run.sinceFirstDrop();
     ASSERT_TRUE(run.leaves());
 
     RecordProperty("memory_growth_kb", std::to_string(memoryAfter - memoryBefore));
