@@ -1,0 +1,183 @@
+// The kitchen at its fullest: every one of the four pots holding a drum, a bass and a lead
+// loop, two newer loops waiting for their beat, while the performer pans round and round
+// over the stovetops. The program's testApp in its real window (the load app, under the
+// program's name so the performer's hands find it), played through xdotool, its mix going
+// to a WAV file: the frame loop keeps its 60 frames a second, the mix goes on without a gap
+// and without a click beyond the music's own, nothing clips, and every loop in the pots
+// still holds its sound at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioBuffer.h"
+#include "KitchenMap.h"
+#include "Levels.h"
+#include "Performer.h"
+#include "XvfbSession.h"
+#include "loadApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace loadtest;
+using Point = KitchenMap::Point;
+using audioanalysis::AudioBuffer;
+
+const double kLeastFramesPerSecond = 54;
+const int kMostMissedFrames = 6;
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Panned half way right and half way down, a corner of each pot shows in a corner of the
+// window; three places in each, clear of the menu's fan round the bottom centre.
+struct PotPlaces {
+    Point drums, bass, lead;
+};
+const PotPlaces kPlaces[4] = {
+    {{900, 500}, {960, 560}, {1000, 470}},  // pot 0, centre (1024, 640)
+    {{124, 500}, {64, 560}, {24, 470}},     // pot 1, centre (0, 640)
+    {{60, 20}, {130, 10}, {20, 60}},        // pot 2, centre (0, -128)
+    {{964, 20}, {894, 10}, {1004, 60}},     // pot 3, centre (1024, -128)
+};
+
+// Round and round a circle of the background that no pot and no menu node covers.
+std::vector<Point> circles(Point centre, int radius, int turns) {
+    std::vector<Point> points;
+    for (int i = 0; i <= turns * 36; ++i) {
+        const double a = i * 2 * M_PI / 36;
+        points.push_back({centre.first + int(std::lround(radius * std::cos(a))),
+                          centre.second + int(std::lround(radius * std::sin(a)))});
+    }
+    return points;
+}
+
+struct SoundCount {
+    int created = -1, released = -1, open = -1, again = -1;
+};
+
+std::optional<SoundCount> soundCountIn(const fs::path& log) {
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        SoundCount c;
+        if (std::sscanf(line.c_str(), "sound engine: %d sounds created, %d released, %d open at close, %d released again",
+                        &c.created, &c.released, &c.open, &c.again) == 4)
+            return c;
+    }
+    return std::nullopt;
+}
+
+// The largest step between neighbouring samples against the RMS: how sharp the sharpest edge
+// of a stretch is for its loudness.
+double sharpness(const AudioBuffer& part) {
+    float step = 0;
+    for (long f = 1; f < part.frames; ++f)
+        for (int c = 0; c < part.channels; ++c) step = std::max(step, std::fabs(part.at(f, c) - part.at(f - 1, c)));
+    const double level = audioanalysis::rms(part);
+    return level > 0 ? step / level : 0;
+}
+
+// The longest run of digital silence, in seconds: a mix that missed its time has holes.
+double longestSilence(const AudioBuffer& part) {
+    long run = 0, longest = 0;
+    for (long f = 0; f < part.frames; ++f) {
+        bool silent = true;
+        for (int c = 0; c < part.channels; ++c) silent = silent && std::fabs(part.at(f, c)) < 1e-5f;
+        run = silent ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / part.sampleRate;
+}
+
+TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
+    XvfbSession xvfb;
+    ASSERT_FALSE(xvfb.display.empty()) << "no X server";
+    const fs::path work = fs::temp_directory_path() / ("kitchen-sound-load-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path wav = work / "mix.wav", log = work / "app.log";
+    loadApp app(xvfb.display, log.string(), "wav:" + wav.string(), KITCHEN_LOAD_APP_AS_PROGRAM);
+    ASSERT_TRUE(app.waitFor([](const std::string& line) { return line.rfind("frame 60 ", 0) == 0; }, 60))
+        << "the app did not start (see " << log << ")";
+    Performer hands(xvfb.display);
+    ASSERT_TRUE(hands.findWindow());
+
+    // Half way to every other stovetop: a corner of each of the four pots in view.
+    ASSERT_TRUE(hands.drag({{100, 200}, {612, 584}}));
+    pause(0.3);
+    for (int pot = 0; pot < 4; ++pot) {
+        EXPECT_TRUE(hands.dropLoop(KitchenMap::kDrums, pot, kPlaces[pot].drums)) << pot;
+        EXPECT_TRUE(hands.dropLoop(KitchenMap::kBass, pot, kPlaces[pot].bass)) << pot;
+        EXPECT_TRUE(hands.dropLoop(KitchenMap::kLead, pot, kPlaces[pot].lead)) << pot;
+    }
+    pause(1.0);
+    const Clock::time_point steadyFrom = Clock::now();
+    pause(6.0);
+    const Clock::time_point steadyTo = Clock::now();
+    // Two newer loops, waiting for the next beat to replace their elders as the pan begins:
+    // the same files again, so that what plays while panning is what played before.
+    EXPECT_TRUE(hands.dropLoop(KitchenMap::kDrums, 0, kPlaces[0].drums));
+    EXPECT_TRUE(hands.dropLoop(KitchenMap::kBass, 2, kPlaces[2].bass));
+
+    const long long panFrom = micros(Clock::now());
+    const Clock::time_point panStart = Clock::now();
+    ASSERT_TRUE(hands.drag(circles({512, 150}, 100, 12)));
+    const long long panTo = micros(Clock::now());
+    const Clock::time_point panEnd = Clock::now();
+    pause(0.5);
+    EXPECT_TRUE(app.stop(20)) << "the app did not leave cleanly on SIGTERM";
+    const Clock::time_point exited = Clock::now();
+
+    // The frame loop under the pan.
+    const rate pan = rateBetween(framesOf(app.output()), panFrom, panTo);
+    RecordProperty("pan_fps", std::to_string(pan.framesPerSecond));
+    RecordProperty("pan_longest_frame_ms", std::to_string(pan.longestFrameMs));
+    std::printf("panning over four full pots: %.1f frames/s, %d missed, longest frame %.1f ms\n", pan.framesPerSecond,
+                pan.missed, pan.longestFrameMs);
+    EXPECT_GE(pan.framesPerSecond, kLeastFramesPerSecond);
+    EXPECT_LE(pan.missed, kMostMissedFrames);
+
+    // Fourteen loops made, the two replaced ones released, the twelve in the pots still
+    // holding theirs when the sound system closed (the loops are unloaded after it).
+    const std::optional<SoundCount> sounds = soundCountIn(log);
+    ASSERT_TRUE(sounds.has_value()) << "no sound count in " << log;
+    EXPECT_EQ(sounds->created, 14);
+    EXPECT_EQ(sounds->released, 2);
+    EXPECT_EQ(sounds->open, 12) << "every pot holds a loop of each kind";
+    EXPECT_EQ(sounds->again, 0);
+
+    // The file ends as the program does: a moment's place in it, counted from its end.
+    const std::optional<AudioBuffer> mix = AudioBuffer::read(wav.string());
+    ASSERT_TRUE(mix.has_value());
+    auto inMix = [&](Clock::time_point t) { return mix->seconds() - secondsBetween(t, exited); };
+    const AudioBuffer steady = mix->slice(inMix(steadyFrom), inMix(steadyTo));
+    const AudioBuffer panned = mix->slice(inMix(panStart) + 0.5, inMix(panEnd));
+    ASSERT_GT(panned.seconds(), 5.0);
+    const double steadyLevel = audioanalysis::rms(steady), panLevel = audioanalysis::rms(panned);
+    const double panSilence = longestSilence(panned);
+    RecordProperty("steady_rms", std::to_string(steadyLevel));
+    RecordProperty("pan_rms", std::to_string(panLevel));
+    RecordProperty("pan_longest_silence_ms", std::to_string(panSilence * 1000));
+    RecordProperty("steady_sharpness", std::to_string(sharpness(steady)));
+    RecordProperty("pan_sharpness", std::to_string(sharpness(panned)));
+    EXPECT_GT(steadyLevel, 0.005) << "twelve loops are heard";
+    EXPECT_GT(panLevel, 0.005);
+    EXPECT_LT(panSilence, 0.002) << "a hole in the mix while panning";
+    EXPECT_LE(audioanalysis::peak(panned), 1.0f);
+    EXPECT_LT(sharpness(panned), 1.5 * sharpness(steady)) << "an edge sharper than the music's own while panning";
+
+    if (!HasFailure()) fs::remove_all(work);
+}
+
+}  // namespace
