@@ -142,11 +142,6 @@ void unpack(const Element& element, std::vector<ofxOscMessage>& out) {
     addArguments(message, out.back());
 }
 
-void dropped(size_t size, const char* why) {
-    ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped a datagram of %zu bytes that is not well-formed OSC: %s", size,
-          why);
-}
-
 }  // namespace
 
 ofxOscReceiver::~ofxOscReceiver() { shutdown(); }
@@ -198,6 +193,7 @@ void ofxOscReceiver::shutdown() {
         }
         listener.join();
     }
+    sayUnsaidDrops();
     if (wakeFd >= 0) close(wakeFd);
     if (socketFd >= 0) close(socketFd);
     wakeFd = socketFd = -1;
@@ -225,6 +221,25 @@ void ofxOscReceiver::listen() {
             decodeDatagram(buffer.data(), size_t(n));
         }
     }
+}
+
+void ofxOscReceiver::dropped(size_t size, const char* why) {
+    const auto now = std::chrono::steady_clock::now();
+    if (malformedSaid && now - lastMalformedSaid < std::chrono::seconds(1)) {
+        ++malformedUnsaid;
+        return;
+    }
+    sayUnsaidDrops();
+    ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped a datagram of %zu bytes that is not well-formed OSC: %s", size,
+          why);
+    malformedSaid = true;
+    lastMalformedSaid = now;
+}
+
+void ofxOscReceiver::sayUnsaidDrops() {
+    if (malformedUnsaid == 0) return;
+    ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped %zu more datagrams that are not well-formed OSC", malformedUnsaid);
+    malformedUnsaid = 0;
 }
 
 bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
@@ -257,6 +272,8 @@ bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
                   waiting);
         return false;
     }
+    if (malformedUnsaid > 0 && std::chrono::steady_clock::now() - lastMalformedSaid >= std::chrono::seconds(1))
+        sayUnsaidDrops();
     if (droppedWhileFull > 0) {
         ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped %zu datagrams while the queue was full", droppedWhileFull);
         droppedWhileFull = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Receives OSC over UDP on a listener thread of its own and queues the decoded messages
 // under one mutex; the main thread takes them out.
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -31,7 +32,9 @@ public:
     bool getNextMessage(ofxOscMessage* message);
 
     // Decodes one datagram and queues its messages in order, nested bundles included. A
-    // datagram that is not well-formed OSC is dropped whole with one warning; the answer
+    // datagram that is not well-formed OSC is dropped whole with a warning, at most one a
+    // second (a sender of nothing else would fill the log): those dropped in between are
+    // counted in the next warning, or at shutdown. The answer
     // says whether it was queued. A datagram whose messages do not fit in the queue is
     // dropped whole too: one warning when the queue fills up, one with the count when it
     // takes datagrams again. The listener thread calls this for every datagram.
@@ -40,6 +43,8 @@ public:
 private:
     void shutdown();
     void listen();
+    void dropped(size_t size, const char* why);
+    void sayUnsaidDrops();
 
     int socketFd = -1;
     int wakeFd = -1;  // written once to break the listener loop, even before it has started
@@ -48,4 +53,8 @@ private:
     std::mutex lock;
     std::deque<ofxOscMessage> queue;
     size_t droppedWhileFull = 0;  // the decoding thread's own count
+    // Malformed datagrams: when the last was said, and how many have not been since.
+    std::chrono::steady_clock::time_point lastMalformedSaid;
+    bool malformedSaid = false;
+    size_t malformedUnsaid = 0;
 };

@@ -162,6 +162,22 @@ TEST(ofxOscReceiverDecode, DropsBrokenDatagramsWholeWithOneWarning) {
     }
 }
 
+// A sender of nothing but garbage must not fill the log: the first is said, the rest counted.
+TEST(ofxOscReceiverDecode, AFloodOfMalformedDatagramsIsSaidOnceWithItsCount) {
+    const Datagram bad(bytes("/a\0\0,]\0\0"));
+    const Datagram good = tuioFrame({1}, {{1, 0.5f, 0.5f}});
+    CaptureStdout();
+    {
+        ofxOscReceiver r;
+        for (int i = 0; i < 1000; ++i) EXPECT_FALSE(r.decodeDatagram(bad.data(), bad.size()));
+        EXPECT_TRUE(r.decodeDatagram(good.data(), good.size()));
+    }
+    const std::string said = GetCapturedStdout();
+    EXPECT_EQ(countLines(said, "\n"), 2) << said;
+    EXPECT_EQ(countLines(said, "ofxOscReceiver: dropped a datagram of 8 bytes that is not well-formed OSC"), 1) << said;
+    EXPECT_EQ(countLines(said, "ofxOscReceiver: dropped 999 more datagrams that are not well-formed OSC"), 1) << said;
+}
+
 TEST(ofxOscReceiverDecode, NestsSixteenBundlesDeep) {
     Datagram d = nested(16);
     ofxOscReceiver r;
