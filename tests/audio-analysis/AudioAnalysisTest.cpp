@@ -56,6 +56,16 @@ TEST(AudioAnalysisLevels, LoudestWindowFindsALoudPart) {
     EXPECT_NEAR(toDb(maxWindowRms(stereo(s), 0.1)), -3.01, 0.1);
 }
 
+TEST(AudioAnalysisLevels, FirstQuietWindowIsWhereASoundHasFallenSilent) {
+    std::vector<float> s = tone(rate, 220, 0.5);
+    const long end = std::lround(0.6 * rate), fade = std::lround(0.005 * rate);
+    for (long i = end - fade; i < rate; ++i) s[static_cast<size_t>(i)] *= i < end ? float(end - i) / float(fade) : 0.0f;
+    const AudioBuffer b = stereo(s);
+    EXPECT_NEAR(firstQuietWindow(b, 0.1, 0.9, 0.005, 0.01), 0.6, 0.001);
+    EXPECT_NEAR(firstQuietWindow(b, 0.7, 0.9, 0.005, 0.01), 0.7, 1e-9) << "quiet from the range's start";
+    EXPECT_LT(firstQuietWindow(b, 0.1, 0.5, 0.005, 0.01), 0.0) << "sounding throughout";
+}
+
 TEST(AudioAnalysisOnsets, FindsHitsToTheMillisecondOverASustainedTone) {
     std::vector<float> s = tone(2 * rate, 110, 0.3);  // a bass note that rings throughout
     const double hits[] = {0.0, 0.25, 0.5, 0.8125, 1.0, 1.4, 1.75};  // the tone's own start first

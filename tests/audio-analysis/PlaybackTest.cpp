@@ -42,6 +42,23 @@ void addAt(std::vector<float>& to, const std::vector<float>& what, long at, long
 
 long frames(double seconds) { return std::lround(seconds * rate); }
 
+// The loop played into the recording in parts of (recording time, loop position), each jump
+// with a short cross-fade as the engine makes it, the last part cut off at `end`.
+void playInParts(std::vector<float>& recording, const std::vector<float>& loop,
+                 const std::vector<std::pair<double, double>>& parts, double end) {
+    const long fade = frames(0.005);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const long at = frames(parts[i].first), from = frames(parts[i].second);
+        const long until = i + 1 < parts.size() ? frames(parts[i + 1].first) : frames(end);
+        for (long t = at; t < until + fade && t < long(recording.size()); ++t) {
+            float gain = 1.0f;
+            if (i > 0 && t < at + fade) gain = float(t - at) / float(fade);
+            if (t >= until) gain = i + 1 < parts.size() ? 1.0f - float(t - until) / float(fade) : 0.0f;
+            recording[size_t(t)] += gain * loop[size_t(from + t - at)];
+        }
+    }
+}
+
 TEST(AudioAnalysisFft, ForwardThenInverseGivesTheSignalBack) {
     std::vector<std::complex<double>> a(1024);
     for (size_t i = 0; i < a.size(); ++i) a[i] = std::sin(0.1 * double(i)) + 0.5 * std::cos(0.37 * double(i));
@@ -98,20 +115,10 @@ TEST(AudioAnalysisPlayback, FollowsALoopThroughItsJumpsBack) {
     const std::vector<float> loop = music(frames(8.0), 5), other = music(frames(9.0), 13);
     std::vector<float> recording(size_t(frames(9.0)), 0.0f);
     addAt(recording, other, 0, 0, long(other.size()), 0.3f);
-    const long fade = frames(0.005);
     // (recording time, loop position) of each part; the last one ends at 7.5 s.
     const std::vector<std::pair<double, double>> parts = {{0.5, 0.0}, {2.25, 1.0}, {3.25, 1.0}, {5.0, 2.4}};
     const double end = 7.5;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const long at = frames(parts[i].first), from = frames(parts[i].second);
-        const long until = i + 1 < parts.size() ? frames(parts[i + 1].first) : frames(end);
-        for (long t = at; t < until + fade && t < long(recording.size()); ++t) {
-            float gain = 1.0f;
-            if (i > 0 && t < at + fade) gain = float(t - at) / float(fade);
-            if (t >= until) gain = i + 1 < parts.size() ? 1.0f - float(t - until) / float(fade) : 0.0f;
-            recording[size_t(t)] += gain * loop[size_t(from + t - at)];
-        }
-    }
+    playInParts(recording, loop, parts, end);
     const std::vector<PlayedPart> found = followReference(recording, loop, rate, 0.0, 9.0);
     ASSERT_EQ(found.size(), parts.size());
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -123,6 +130,19 @@ TEST(AudioAnalysisPlayback, FollowsALoopThroughItsJumpsBack) {
     }
     EXPECT_NEAR(found[1].firstPosition(), 1.0, 0.004);
     EXPECT_NEAR(found[0].lastPosition(), 1.75, 0.004);
+}
+
+// A jump whose two places are known (from the moment it was asked for and where the sound was
+// then) is placed to a few milliseconds; a stretch without it leans to the side it plays.
+TEST(AudioAnalysisPlayback, PlacesAJumpBetweenTwoKnownPlaces) {
+    const std::vector<float> loop = music(frames(4.0), 31), other = music(frames(4.0), 37);
+    std::vector<float> recording(size_t(frames(4.0)), 0.0f);
+    addAt(recording, other, 0, 0, long(other.size()), 0.3f);
+    playInParts(recording, loop, {{0.5, 0.0}, {1.7012, 0.3}}, 3.5);
+    const double before = 0.5, after = 1.7012 - 0.3;
+    EXPECT_NEAR(findSwitch(recording, loop, rate, 1.6, 1.8, before, after), 1.7012 + 0.0025, 0.002);
+    EXPECT_NEAR(findSwitch(recording, loop, rate, 1.0, 1.4, before, after), 1.4, 0.005) << "before the jump";
+    EXPECT_NEAR(findSwitch(recording, loop, rate, 2.0, 2.4, before, after), 2.0, 0.005) << "after it";
 }
 
 TEST(AudioAnalysisSteps, AStepBeyondTheMusicsOwnStandsOutOfItsSurroundings) {

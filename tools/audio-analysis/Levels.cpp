@@ -34,6 +34,19 @@ double maxWindowRms(const AudioBuffer& buffer, double windowSeconds) {
     return std::sqrt(std::max(0.0, best) / static_cast<double>(window * buffer.channels));
 }
 
+double firstQuietWindow(const AudioBuffer& buffer, double from, double to, double windowSeconds, double level) {
+    const long window = std::max(1L, std::lround(windowSeconds * buffer.sampleRate));
+    const long hop = std::max(1L, window / 10);
+    const long last = std::min(std::lround(to * buffer.sampleRate), buffer.frames - window);
+    for (long f = std::max(0L, std::lround(from * buffer.sampleRate)); f <= last; f += hop) {
+        double sum = 0.0;
+        for (long i = f; i < f + window; ++i)
+            for (int c = 0; c < buffer.channels; ++c) sum += double(buffer.at(i, c)) * buffer.at(i, c);
+        if (std::sqrt(sum / double(window * buffer.channels)) < level) return double(f) / buffer.sampleRate;
+    }
+    return -1.0;
+}
+
 double toDb(double linear) {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
 }

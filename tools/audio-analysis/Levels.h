@@ -10,6 +10,10 @@ float peak(const AudioBuffer& buffer);
 double rms(const AudioBuffer& buffer);
 // RMS of the loudest window of `windowSeconds`, in linear units.
 double maxWindowRms(const AudioBuffer& buffer, double windowSeconds);
+// The start of the first window of `windowSeconds` that begins within [from, to] (seconds) and
+// whose RMS is below `level` (linear), in steps of a tenth of a window: where a sound has fallen
+// silent. Negative when there is none.
+double firstQuietWindow(const AudioBuffer& buffer, double from, double to, double windowSeconds, double level);
 double toDb(double linear);  // -inf for 0
 double fromDb(double db);
 

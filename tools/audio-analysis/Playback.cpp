@@ -226,6 +226,16 @@ std::vector<PlayedPart> followReference(const std::vector<float>& rec, const std
     return played;
 }
 
+double findSwitch(const std::vector<float>& rec, const std::vector<float>& ref, int rate, double from, double to,
+                  double offsetBefore, double offsetAfter, double windowSeconds) {
+    const Edges edges{std::max(4L, std::lround(windowSeconds * rate)), std::max(1L, std::lround(windowSeconds * rate / 4))};
+    const long first = std::max(0L, std::lround(from * rate));
+    const long last = std::min(static_cast<long>(rec.size()), std::lround(to * rate));
+    return double(boundaryBetween(rec, ref, first, last, std::lround(offsetBefore * rate), std::lround(offsetAfter * rate),
+                                  edges)) /
+           rate;
+}
+
 double findStart(const std::vector<float>& rec, const std::vector<float>& ref, int rate, double earliest, double latest,
                  double pieceSeconds, double minScore) {
     const size_t length = std::min(ref.size(), static_cast<size_t>(std::lround(pieceSeconds * rate)));

@@ -33,6 +33,14 @@ struct FollowSettings {
 std::vector<PlayedPart> followReference(const std::vector<float>& recording, const std::vector<float>& reference,
                                         int rate, double from, double to, const FollowSettings& settings = {});
 
+// The moment, searched in [from, to] (seconds of the recording), at which the recording stops
+// playing the reference under `offsetBefore` and goes on under `offsetAfter` (a jump within the
+// sound): the split that leaves the most of the first's likeness before it and of the second's
+// after it, to a few milliseconds (a short cross-fade is placed at its middle). Near `to` when the
+// recording plays under `offsetBefore` throughout, near `from` when under `offsetAfter`.
+double findSwitch(const std::vector<float>& recording, const std::vector<float>& reference, int rate, double from,
+                  double to, double offsetBefore, double offsetAfter, double windowSeconds = 0.005);
+
 // The moment the reference starts playing from its beginning, searched in [earliest, latest]
 // (seconds of the recording), from its first `pieceSeconds`; negative when it is not found
 // with a correlation of at least `minScore`.
