@@ -28,17 +28,14 @@ public:
     bool click(Point p) { return click(p.first, p.second); }
     // Press at the first point, move through every point in small steps, release at the last.
     bool drag(const std::vector<Point>& points, bool release = true) {
-        std::string command = moveTo(points[0].first, points[0].second) + " mousedown 1 sleep 0.05";
-        for (size_t i = 1; i < points.size(); ++i) {
-            const auto [x0, y0] = points[i - 1];
-            const auto [x1, y1] = points[i];
-            const int steps = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / 8));
-            for (int s = 1; s <= steps; ++s) {
-                command += " " + moveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps) + " sleep 0.01";
-            }
-        }
+        std::string command = moveTo(points[0].first, points[0].second) + " mousedown 1 sleep 0.05" + path(points, 8);
         if (release) command += " sleep 0.05 mouseup 1";
         return run(command);
+    }
+    // From the first point through the others, the button as it is (still held after a drag
+    // that did not let go), in steps of up to `stepPixels`, 10 ms apart.
+    bool move(const std::vector<Point>& points, int stepPixels = 8) {
+        return run(moveTo(points[0].first, points[0].second) + path(points, stepPixels));
     }
     // Lets go of the button wherever the pointer is.
     bool release() { return run("mouseup 1"); }
@@ -62,6 +59,18 @@ public:
     bool focus() { return run("windowfocus --sync " + window); }
 
 private:
+    std::string path(const std::vector<Point>& points, int stepPixels) const {
+        std::string command;
+        for (size_t i = 1; i < points.size(); ++i) {
+            const auto [x0, y0] = points[i - 1];
+            const auto [x1, y1] = points[i];
+            const int steps = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / stepPixels));
+            for (int s = 1; s <= steps; ++s) {
+                command += " " + moveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps) + " sleep 0.01";
+            }
+        }
+        return command;
+    }
     std::string moveTo(int x, int y) const {
         return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
     }

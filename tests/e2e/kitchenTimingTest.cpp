@@ -24,6 +24,7 @@
 #include "AudioBuffer.h"
 #include "Correlator.h"
 #include "Instrument.h"
+#include "MixSession.h"
 #include "KitchenMap.h"
 #include "Performer.h"
 #include "Playback.h"
@@ -32,82 +33,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using Point = KitchenMap::Point;
 using audioanalysis::AudioBuffer;
 
-constexpr double kBeat = 0.5;
+constexpr double kBeat = MixSession::kBeat;
 constexpr double kOnBeat = 0.020;
 // Six loops at once leave each a correlation of 0.2 or more with the mix; a loop that is not
 // there stays under 0.05.
 constexpr double kHeard = 0.12;
-
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-// Distance of t from the grid of beats through `origin`, signed, in seconds.
-double offBeat(double t, double origin) {
-    const double beats = (t - origin) / kBeat;
-    return (beats - std::round(beats)) * kBeat;
-}
-
-// A loop file as the engine plays it: its channels averaged, at the mix's rate.
-std::vector<float> loopFile(const std::string& name, int rate) {
-    const std::string path = std::string(KITCHEN_DATA_FOLDER) + "/sound/" + name + ".aif";
-    const std::optional<AudioBuffer> file = AudioBuffer::read(path);
-    if (!file) return {};
-    return audioanalysis::resample(file->mono(), file->sampleRate, rate);
-}
-
-// One run of the instrument in a window of its own, played from the title on.
-class Session {
-public:
-    Session() : work(fs::temp_directory_path() / ("kitchen-timing-" + std::to_string(getpid()))), hands(xvfb.display) {
-        fs::remove_all(work);
-        fs::create_directories(work);
-        wav = work / "mix.wav";
-        if (xvfb.display.empty()) return;
-        instrument = std::make_unique<Instrument>(xvfb.display, wav.string(), (work / "kitchen.log").string());
-        ready = hands.findWindow();
-        pause(1.0);
-        ready = ready && hands.click(512, 384);  // the title gives way to the kitchen
-        pause(0.3);
-    }
-    ~Session() {
-        if (!::testing::Test::HasFailure()) fs::remove_all(work);
-    }
-
-    // Where the mix's clock stands against the test's: the file as written so far ends now.
-    // The writer drains the audio every 20 ms, so this is good to a few tens of ms.
-    void learnClock() {
-        const std::optional<AudioBuffer> sofar = AudioBuffer::read(wav.string());
-        const Clock::time_point now = Clock::now();
-        if (sofar) wavZero = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sofar->seconds()));
-    }
-    // The moment t in the mix's time.
-    double inMix(Clock::time_point t) const { return std::chrono::duration<double>(t - wavZero).count(); }
-    double now() const { return inMix(Clock::now()); }
-    // Waits for the next moment at `phase` (0..1) of a beat of the grid through `origin`
-    // (mix time), at least `lead` seconds from now.
-    void waitForPhase(double origin, double phase, double lead = 0.05) {
-        const double earliest = now() + lead;
-        double beats = std::ceil((earliest - origin) / kBeat - phase);
-        const double at = origin + (beats + phase) * kBeat;
-        pause(at - now());
-    }
-    // Escape, then the whole mix.
-    std::optional<AudioBuffer> finish() {
-        if (!hands.key("Escape") || !instrument->waitForExit(10)) return std::nullopt;
-        return AudioBuffer::read(wav.string());
-    }
-
-    XvfbSession xvfb;
-    fs::path work, wav;
-    std::unique_ptr<Instrument> instrument;
-    Performer hands;
-    bool ready = false;
-    Clock::time_point wavZero = Clock::now();
-};
 
 // Starts and jumps that must lie on one grid of beats, with a name each for the messages.
 struct Onset {
@@ -120,7 +53,7 @@ void expectOnOneGrid(const std::vector<Onset>& onsets) {
     ASSERT_FALSE(onsets.empty());
     double low = 0.0, high = 0.0;
     for (const Onset& o : onsets) {
-        const double off = offBeat(o.at, onsets.front().at);
+        const double off = MixSession::offBeat(o.at, onsets.front().at);
         low = std::min(low, off);
         high = std::max(high, off);
         ::testing::Test::RecordProperty(o.what, std::to_string(off * 1000.0) + " ms");
@@ -128,13 +61,10 @@ void expectOnOneGrid(const std::vector<Onset>& onsets) {
     ::testing::Test::RecordProperty("spread", std::to_string((high - low) * 1000.0) + " ms");
     for (size_t i = 0; i < onsets.size(); ++i)
         for (size_t j = i + 1; j < onsets.size(); ++j)
-            EXPECT_LE(std::fabs(offBeat(onsets[j].at, onsets[i].at)), kOnBeat)
+            EXPECT_LE(std::fabs(MixSession::offBeat(onsets[j].at, onsets[i].at)), kOnBeat)
                 << onsets[i].what << " at " << onsets[i].at << " s and " << onsets[j].what << " at " << onsets[j].at
                 << " s are not a whole number of beats apart";
 }
-
-// The first beat of the grid through `origin` after the moment t.
-double beatAfter(double t, double origin) { return origin + std::ceil((t - origin) / kBeat) * kBeat; }
 
 // How much of the mix is the loop playing under `offset`: their correlation over the 400 ms
 // from t.
@@ -145,22 +75,17 @@ double presence(const std::vector<float>& mix, const std::vector<float>& loop, i
 }
 
 TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAnother) {
-    Session session;
+    MixSession session("kitchen-timing");
     ASSERT_FALSE(session.xvfb.display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(session.ready);
     Performer& hands = session.hands;
     const int rate = 48000;
-    const std::vector<float> countryDrums = loopFile("Country_Drums", rate), countryBass = loopFile("Country_Bass", rate),
-                             saxophone = loopFile("Funk_Saxophone", rate), hipHopDrums = loopFile("HipHop_Drums", rate),
-                             funkDrums = loopFile("Funk_Drums", rate), jazzDrums = loopFile("Jazz_Drums", rate);
+    const std::vector<float> countryDrums = MixSession::loopFile("Country_Drums"), countryBass = MixSession::loopFile("Country_Bass"),
+                             saxophone = MixSession::loopFile("Funk_Saxophone"), hipHopDrums = MixSession::loopFile("HipHop_Drums"),
+                             funkDrums = MixSession::loopFile("Funk_Drums"), jazzDrums = MixSession::loopFile("Jazz_Drums");
 
     // The first loop's start sets the clock of the run.
-    ASSERT_TRUE(hands.dropLoop(KitchenMap::kDrums, 0, {600, 150}));
-    pause(1.5);
-    session.learnClock();
-    const std::optional<AudioBuffer> early = AudioBuffer::read(session.wav.string());
-    ASSERT_TRUE(early);
-    const double clock = audioanalysis::findStart(early->mono(), countryDrums, rate, 0.0, early->seconds() - 0.7, 0.6);
+    const double clock = session.startClock(KitchenMap::kDrums, 0, {600, 150}, countryDrums);
     ASSERT_GE(clock, 0.0) << "the first loop is not heard";
 
     // Each timed drop: the copy is dragged over its pot and let go at a moment of the beat.
@@ -171,10 +96,10 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
         return session.now();
     };
     const double bassDropped = dropAt(KitchenMap::kBass, 0, {420, 170}, 0.3);
-    pause(0.3);
+    MixSession::pause(0.3);
     // Pan half way to stovetop 1: both pots half in view, both at half gain.
     ASSERT_TRUE(hands.drag({{100, 600}, {612, 600}}));
-    pause(0.2);
+    MixSession::pause(0.2);
     const Point pot1 = KitchenMap::pot(1, 0.5), pot0 = KitchenMap::pot(0, 0.5);
     const double saxDropped = dropAt(KitchenMap::kLead, 1, KitchenMap::offset(pot1, 120, 0), 0.15);
     const double hipHopDropped = dropAt(KitchenMap::kDrums, 2, KitchenMap::offset(pot1, 30, -56), 0.4);
@@ -182,8 +107,8 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     const double funkDropped = dropAt(KitchenMap::kDrums, 1, KitchenMap::offset(pot0, -124, -56), 0.25);
     const double jazzDropped = dropAt(KitchenMap::kDrums, 3, KitchenMap::offset(pot1, 150, 74), 0.35);
     // Until the bass has reached its end and started again, and two seconds of it are heard.
-    const double bassStart = beatAfter(bassDropped, clock);
-    pause(bassStart + 16.0 + kBeat + 2.2 - session.now());
+    const double bassStart = MixSession::beatAfter(bassDropped, clock);
+    MixSession::pause(bassStart + 16.0 + kBeat + 2.2 - session.now());
 
     const std::optional<AudioBuffer> mix = session.finish();
     ASSERT_TRUE(mix);
@@ -193,7 +118,7 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     // Each loop starts at the first beat after it was let go.
     auto startOf = [&](const std::vector<float>& loop, double dropped) {
         const double start = audioanalysis::findStart(heard, loop, rate, dropped - 0.1, dropped + kBeat + 0.3, 2.0, kHeard);
-        EXPECT_NEAR(start, beatAfter(dropped, clock), kBeat / 4) << "dropped at " << dropped << " s";
+        EXPECT_NEAR(start, MixSession::beatAfter(dropped, clock), kBeat / 4) << "dropped at " << dropped << " s";
         return start;
     };
     const double bass = startOf(countryBass, bassDropped);
