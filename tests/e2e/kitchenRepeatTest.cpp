@@ -1,0 +1,219 @@
+// A held loop moved into a quadrant of its pot's inner half repeats its last beats: n counted
+// beats after the repeat was set (1, 2, 4 or 8, clockwise from the upper right), the sound
+// jumps back to where it was when it was set, and again every n beats, on the beats of the
+// one clock and without a click.
+//
+// Loops repeat their own phrases (a bar can equal the next), so a loop followed blindly
+// through the mix seems to jump where it does not. The test knows when each repeat was set,
+// and so at which beats the jumps are due: it asks at every beat whether the mix goes on as
+// that schedule says, and at each jump whether the mix sounds like the jump rather than like
+// going on. The saxophone has little of itself a few beats on (under 0.4 of correlation with
+// any place 1, 2, 4 or 8 beats further, against 0.9 and more for the place it plays), and the
+// loop lies alone in the mix.
+//
+// How close to its beat a jump can be: a beat step runs in the first frame after the beat
+// index changed (0 to 1/60 s late), and the jump sounds from the audio output's next block
+// (0 to 64/48000 s later); the test runs alone (RUN_SERIAL) so that frames do not run late.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AudioBuffer.h"
+#include "Correlator.h"
+#include "KitchenMap.h"
+#include "MixSession.h"
+#include "Playback.h"
+#include "Steps.h"
+
+namespace {
+
+using audioanalysis::AudioBuffer;
+using Point = KitchenMap::Point;
+constexpr double kBeat = MixSession::kBeat;
+constexpr int kRate = MixSession::kRate;
+constexpr double kOnBeat = 0.020;
+// Past a jump's latency and cross-fade: the mix plays one place from here on.
+constexpr double kSettled = 0.035;
+// The place the loop plays fits the mix this well, low-pass and all; a place it does not play
+// fits it far less.
+constexpr double kPlays = 0.8;
+constexpr double kClearly = 0.3;
+// The saxophone is bright: its own largest steps over 0.2 s are about as large as its mean
+// level, so a cut between two of its places would stand out by less than a bass's would (the
+// click test measures the jumps of a smooth bass). Up to 1.3 is measured here.
+constexpr double kStepLimit = 1.6;
+
+// One repeat of the performance: the held loop is moved one step, from just outside the
+// quadrant to just inside it, at the middle of a beat, and held still for `jumps` jumps.
+struct Quadrant {
+    int beats;
+    Point from, to;  // from the pot's centre
+    int jumps;
+};
+
+// Where the loop plays: from `start` on (mix time), the loop's place at t is t - offset.
+struct Stretch {
+    double start, offset;
+};
+
+double offsetAt(const std::vector<Stretch>& stretches, double t) {
+    double offset = stretches.front().offset;
+    for (const Stretch& s : stretches)
+        if (s.start <= t) offset = s.offset;
+    return offset;
+}
+
+// How well the mix over [t, t + length) fits the loop played under `offset`.
+double fit(const std::vector<float>& mix, const std::vector<float>& loop, double t, double length, double offset) {
+    const long at = std::lround(t * kRate);
+    return audioanalysis::correlationAt(mix, at, loop, at - std::lround(offset * kRate), std::lround(length * kRate));
+}
+
+// The offset under which the mix plays the loop over [t, t + length), searched in [low, high].
+audioanalysis::Match placeOf(const std::vector<float>& mix, const std::vector<float>& loop, double t, double length,
+                             double low, double high) {
+    const long at = std::lround(t * kRate), n = std::lround(length * kRate);
+    const std::vector<float> piece(mix.begin() + at, mix.begin() + at + n);
+    // The piece at index `at` of the mix lies at index at - offset of the loop.
+    audioanalysis::Match m = audioanalysis::bestMatch(piece, loop, at - std::lround(high * kRate), at - std::lround(low * kRate));
+    if (m.at >= 0) m.at = at - m.at;  // now the offset, in samples
+    return m;
+}
+
+TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats) {
+    MixSession session("kitchen-repeat");
+    ASSERT_FALSE(session.xvfb.display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(session.ready);
+    Performer& hands = session.hands;
+    const std::vector<float> saxophone = MixSession::loopFile("Funk_Saxophone");
+    ASSERT_FALSE(saxophone.empty());
+
+    // Dropped beside the inner half, at the height of the pot's centre, so that the low-pass
+    // stays open; then grabbed and held at the inner half's edge.
+    const Point centre = KitchenMap::pot(0);
+    auto at = [&](Point p) { return KitchenMap::offset(centre, p.first, p.second); };
+    const double start = session.startClock(KitchenMap::kLead, 1, at({160, -4}), saxophone);
+    ASSERT_GE(start, 0.0) << "the saxophone is not heard";
+    ASSERT_TRUE(hands.drag({at({160, -4}), at({132, -4})}, false));
+
+    // Each step crosses one axis, or the inner half's edge, by a few pixels; between them the
+    // loop is brought within its quadrant to the next crossing, which changes its volume and
+    // low-pass but not the repeat.
+    const std::vector<Quadrant> quadrants = {{1, {132, -4}, {124, -4}, 4},
+                                             {2, {124, -4}, {124, 4}, 3},
+                                             {4, {4, 40}, {-4, 40}, 3},
+                                             {8, {-124, 4}, {-124, -4}, 2}};
+    std::vector<double> setAt;
+    Point held = quadrants.front().from;
+    for (const Quadrant& q : quadrants) {
+        if (q.from != held) {
+            session.waitForPhase(start, 0.1);
+            ASSERT_TRUE(hands.move({at(held), at(q.from)}));
+        }
+        session.waitForPhase(start, 0.5);
+        const MixSession::Clock::time_point before = MixSession::Clock::now();
+        ASSERT_TRUE(hands.move({at(q.from), at(q.to)}));
+        const double set = 0.5 * (session.inMix(before) + session.now());
+        setAt.push_back(set);
+        held = q.to;
+        const double lastJump = MixSession::beatAfter(set, start) + ((q.jumps * q.beats) - 1) * kBeat;
+        MixSession::pause(lastJump + kBeat - session.now());
+    }
+    const double released = session.now();
+    ASSERT_TRUE(hands.release());
+    MixSession::pause(0.3);
+
+    const std::optional<AudioBuffer> recorded = session.finish();
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->sampleRate, kRate);
+    const std::vector<float> mix = recorded->mono();
+
+    // The schedule, stretch by stretch: the loop plays from its start, and each repeat jumps
+    // back at its beats to the place found after its first jump.
+    std::vector<Stretch> played = {{start, start}};
+    double worstStay = -1.0, worstJump = 1.0, worstStep = 0.0, worstTarget = 0.0;
+    std::vector<double> jumpMoments;
+    for (size_t i = 0; i < quadrants.size(); ++i) {
+        const Quadrant& q = quadrants[i];
+        const std::string name = "repeat_" + std::to_string(q.beats);
+        SCOPED_TRACE(name);
+        const double set = setAt[i];
+        const double window = std::min(q.beats * kBeat - 0.1, 0.4);
+        // Where the loop was when the repeat was set, as far as the test's clock tells.
+        const double placeAtSet = set - offsetAt(played, set);
+        // The repeat goes on until the next one is set, after the jumps the hold waited for.
+        const double until = i + 1 < quadrants.size() ? setAt[i + 1] : released;
+        double target = 0.0;
+        int jumps = 0;
+        for (int m = 0;; ++m) {
+            const double due = MixSession::beatAfter(set, start) + (q.beats - 1 + m * q.beats) * kBeat;
+            if (due > until) break;
+            ++jumps;
+            const double stay = offsetAt(played, due);
+            // The first jump finds the place it goes back to near the one at the setting; the
+            // later ones go back to that same place, within a jump's leeway about its beat.
+            const double leeway = kOnBeat + 0.015;
+            const audioanalysis::Match found =
+                m == 0 ? placeOf(mix, saxophone, due + kSettled, window, due - placeAtSet - 0.17, due - placeAtSet + 0.07)
+                       : placeOf(mix, saxophone, due + kSettled, window, due - target - leeway, due - target + leeway);
+            ASSERT_GE(found.at, 0);
+            const double offset = double(found.at) / kRate;
+            const double jumped = fit(mix, saxophone, due + kSettled, window, offset);
+            const double stayed = fit(mix, saxophone, due + kSettled, window, stay);
+            const double moment = audioanalysis::findSwitch(mix, saxophone, kRate, due - 0.06, due + 0.08, stay, offset);
+            if (m == 0) {
+                target = moment - offset;
+                RecordProperty(name + "_place_after_setting_ms", std::to_string((target - placeAtSet) * 1000.0));
+                // The move reaches the loop in the next frame, and the test's clock is good to a
+                // few tens of ms: 20 to 80 ms later than the test reckons, on these machines. The
+                // place at the beat before or after the setting would lie 250 ms off.
+                EXPECT_NEAR(target - placeAtSet, 0.05, 0.09) << "the place it jumps back to is not where it was set";
+            } else {
+                worstTarget = std::max(worstTarget, std::fabs(moment - offset - target));
+                EXPECT_NEAR(moment - offset, target, 0.005) << "jump " << m << " goes elsewhere";
+            }
+            const double step = audioanalysis::stepRatio(*recorded, moment - 0.003, moment + 0.008, 0.1);
+            worstStay = std::max(worstStay, stayed);
+            worstJump = std::min(worstJump, jumped);
+            jumpMoments.push_back(moment);
+            worstStep = std::max(worstStep, step);
+            EXPECT_GE(jumped, kPlays) << "jump " << m << " due at " << due << " s";
+            EXPECT_LE(stayed, jumped - kClearly) << "jump " << m << " due at " << due << " s: going on fits as well";
+            EXPECT_NEAR(moment, due, kBeat / 4) << "jump " << m << " is not at its beat";
+            EXPECT_LE(step, kStepLimit) << "a click at the jump at " << moment << " s";
+            played.push_back({moment, offset});
+        }
+        EXPECT_GE(jumps, q.jumps);
+        // Between the jumps, and before the first, the loop goes on: at every beat the mix
+        // fits the schedule.
+        for (double beat = MixSession::beatAfter(set, start); beat < until; beat += kBeat) {
+            const double f = fit(mix, saxophone, beat + kSettled, 0.2, offsetAt(played, beat + kSettled));
+            EXPECT_GE(f, kPlays) << "at the beat at " << beat << " s";
+        }
+    }
+    RecordProperty("worst_fit_of_a_jump", std::to_string(worstJump));
+    RecordProperty("worst_fit_of_going_on_instead", std::to_string(worstStay));
+    // The grid of the clock as the loop's start and all its jumps show it: each lies a frame and
+    // a block after its beat at most, so all lie within 20 ms of their mean place on the grid.
+    ASSERT_FALSE(jumpMoments.empty());
+    double shift = 0.0;
+    for (double t : jumpMoments) shift += MixSession::offBeat(t, start);
+    shift /= double(jumpMoments.size() + 1);
+    const double grid = start + shift;
+    double worstOnBeat = std::fabs(shift);
+    EXPECT_LE(std::fabs(shift), kOnBeat) << "the loop's start at " << start << " s is off the grid of its jumps";
+    for (double t : jumpMoments) {
+        worstOnBeat = std::max(worstOnBeat, std::fabs(MixSession::offBeat(t, grid)));
+        EXPECT_LE(std::fabs(MixSession::offBeat(t, grid)), kOnBeat) << "the jump at " << t << " s";
+    }
+    RecordProperty("start_after_the_grid_ms", std::to_string(-shift * 1000.0));
+    RecordProperty("worst_off_the_grid_ms", std::to_string(worstOnBeat * 1000.0));
+    RecordProperty("worst_jump_target_spread_ms", std::to_string(worstTarget * 1000.0));
+    RecordProperty("worst_step_ratio_at_a_jump", std::to_string(worstStep));
+}
+
+}  // namespace
