@@ -64,7 +64,7 @@ public:
         return audioanalysis::resample(file->mono(), file->sampleRate, kRate);
     }
 
-    // The first loop of the run, dropped at `to`: it opens the sound system, and its start
+    // The first loop of the run, dropped at `to`: its start
     // (mix time, negative when it is not heard) is the origin of the run's grid of beats.
     double startClock(int kind, int leaf, KitchenMap::Point to, const std::vector<float>& loop) {
         if (!hands.dropLoop(kind, leaf, to)) return -1.0;
