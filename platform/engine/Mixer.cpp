@@ -31,6 +31,7 @@ inline float sampleAt(const SoundData& s, int64_t i, int c, bool loop) {
 Mixer::Mixer(int mixRate, int channels, int units)
     : mixRate_(mixRate),
       rampFrames_(std::max(16, mixRate / 200)),
+      startFrames_(std::max(16, mixRate / 1000)),
       channelCount_(channels),
       unitCount_(units),
       commands_(8192),
@@ -241,6 +242,16 @@ bool Mixer::mixVoice(Voice& v, Lowpass* const* filters, int n) {
     if (right) std::fill(right + made, right + n, 0.0f);
     for (int u = 0; u < v.unitCount; ++u) filters[u]->process(buffer[0], right, n);
     const float* r = right ? right : buffer[0];
+    if (v.fresh) {
+        // A file may begin away from zero (a loop cut in the middle of a note): its first
+        // millisecond fades in rather than stepping from silence to it.
+        v.fresh = false;
+        v.rampLeft = startFrames_;
+        for (int c = 0; c < 2; ++c) {
+            v.gainStep[c] = v.target[c] / float(startFrames_);
+            v.gain[c] = 0.0f;
+        }
+    }
     for (int i = 0; i < n; ++i) {
         if (v.rampLeft > 0) {
             v.gain[0] += v.gainStep[0];
@@ -253,7 +264,6 @@ bool Mixer::mixVoice(Voice& v, Lowpass* const* filters, int n) {
         mix_[0][i] += buffer[0][i] * v.gain[0];
         mix_[1][i] += r[i] * v.gain[1];
     }
-    v.fresh = false;
     return made == n;
 }
 

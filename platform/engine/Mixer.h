@@ -76,6 +76,7 @@ private:
 
     const int mixRate_;
     const int rampFrames_;
+    const int startFrames_;  // a start from silence fades in over these
     const int channelCount_;
     const int unitCount_;
     SpscRing<MixCommand> commands_;

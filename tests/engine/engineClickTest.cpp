@@ -39,6 +39,26 @@ TEST_P(EngineClicks, ChangeMakesNoClick) {
     EXPECT_NEAR(peak(settled), t.levelAfter, 1e-3);
 }
 
+// A file may begin far from zero (a loop cut in the middle of a note): its start from silence
+// fades in rather than stepping to the first sample, with the low-pass on or bypassed.
+TEST_F(OfflineEngine, AStartFromSilenceOfAFileBeginningAwayFromZeroFadesIn) {
+    for (const bool filtered : {false, true}) {
+        FMOD_CHANNEL* channel = play(load(tone(4800, 0.0, kAmplitude), filtered ? "dc-filtered.wav" : "dc.wav"));
+        if (filtered) {
+            FMOD_DSP* dsp = nullptr;
+            FMOD_System_CreateDSPByType(sys, FMOD_DSP_TYPE_LOWPASS, &dsp);
+            FMOD_DSP_SetParameter(dsp, FMOD_DSP_LOWPASS_CUTOFF, 5000.0f);
+            FMOD_Channel_AddDSP(channel, dsp, nullptr);
+        }
+        std::vector<float> out = channelOf(render(2400), 0);
+        out.insert(out.begin(), 0.0f);  // the silence before
+        EXPECT_LT(largestStep(out), 0.05 * kAmplitude) << (filtered ? "filtered" : "bypassed");
+        EXPECT_GT(peak(out), 0.3 * kAmplitude) << "it did start";
+        FMOD_Channel_Stop(channel);
+        render(2400);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, EngineClicks,
     ::testing::Values(
