@@ -79,9 +79,17 @@ void Mixer::startFade(const Voice& voice) {
     for (int i = 0; i < voice.unitCount; ++i) pick->filters[i] = units_[voice.units[i]];
     Voice& v = pick->voice;
     v.target[0] = v.target[1] = 0.0f;
-    v.rampLeft = rampFrames_;
-    v.gainStep[0] = -v.gain[0] / rampFrames_;
-    v.gainStep[1] = -v.gain[1] / rampFrames_;
+    rampTo(v, rampFrames_);
+}
+
+void Mixer::rampTo(Voice& v, int frames) {
+    v.rampLeft = frames;
+    for (int c = 0; c < 2; ++c) v.gainStep[c] = (v.target[c] - v.gain[c]) / float(frames);
+}
+
+void Mixer::fadeIn(Voice& v, int frames) {
+    v.gain[0] = v.gain[1] = 0.0f;
+    rampTo(v, frames);
 }
 
 void Mixer::retarget(Voice& v) {
@@ -90,15 +98,8 @@ void Mixer::retarget(Voice& v) {
     float g = v.paused ? 0.0f : v.volume;
     v.target[0] = g * std::min(1.0f, 2.0f * (1.0f - p));
     v.target[1] = g * std::min(1.0f, 2.0f * p);
-    if (v.fresh) {
-        v.gain[0] = v.target[0];
-        v.gain[1] = v.target[1];
-        v.rampLeft = 0;
-        return;
-    }
-    v.rampLeft = rampFrames_;
-    v.gainStep[0] = (v.target[0] - v.gain[0]) / rampFrames_;
-    v.gainStep[1] = (v.target[1] - v.gain[1]) / rampFrames_;
+    // Nothing rendered yet: the first render fades in to the target.
+    if (!v.fresh) rampTo(v, rampFrames_);
 }
 
 void Mixer::detachUnit(int unit) {
@@ -181,10 +182,7 @@ void Mixer::apply(const MixCommand& c) {
             // Jumping would click: the old place fades out while the new one fades in.
             if (!silent(*v)) {
                 startFade(*v);
-                v->gain[0] = v->gain[1] = 0.0f;
-                v->rampLeft = rampFrames_;
-                v->gainStep[0] = v->target[0] / rampFrames_;
-                v->gainStep[1] = v->target[1] / rampFrames_;
+                fadeIn(*v, rampFrames_);
             }
             v->pos = c.position;
             v->seq = c.seq;
@@ -246,11 +244,7 @@ bool Mixer::mixVoice(Voice& v, Lowpass* const* filters, int n) {
         // A file may begin away from zero (a loop cut in the middle of a note): its first
         // millisecond fades in rather than stepping from silence to it.
         v.fresh = false;
-        v.rampLeft = startFrames_;
-        for (int c = 0; c < 2; ++c) {
-            v.gainStep[c] = v.target[c] / float(startFrames_);
-            v.gain[c] = 0.0f;
-        }
+        fadeIn(v, startFrames_);
     }
     for (int i = 0; i < n; ++i) {
         if (v.rampLeft > 0) {

@@ -43,7 +43,7 @@ private:
     struct Voice {
         bool active = false;
         bool held = false;    // started, waiting for its Go
-        bool fresh = true;    // nothing rendered yet: settings apply without a ramp
+        bool fresh = true;    // nothing rendered yet: the first render fades in
         bool loop = false;
         bool paused = false;
         uint16_t gen = 0;
@@ -67,6 +67,9 @@ private:
     Voice* voiceOf(const MixCommand& c);
     void startFade(const Voice& voice);
     void retarget(Voice& voice);
+    // Gains move to their targets over the frames; fadeIn starts them from silence.
+    static void rampTo(Voice& voice, int frames);
+    static void fadeIn(Voice& voice, int frames);
     void detachUnit(int unit);
     bool silent(const Voice& voice) const;
     // Mixes n frames of one voice into the chunk; false once a sound played once ended.
