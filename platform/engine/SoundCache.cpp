@@ -37,8 +37,8 @@ FMOD_RESULT SoundCache::load(const std::string& path, std::shared_ptr<const Soun
         for (;;) {
             auto found = byPath_.find(key);
             if (found == byPath_.end()) break;
-            if (found->second.data) {
-                out = found->second.data;
+            if (found->second) {
+                out = found->second;
                 return FMOD_OK;
             }
             decoded_.wait(lock);  // being decoded ahead: wait rather than decode it twice
@@ -48,7 +48,7 @@ FMOD_RESULT SoundCache::load(const std::string& path, std::shared_ptr<const Soun
     if (FMOD_RESULT result = decode(key, data); result != FMOD_OK) return result;
     try {
         std::lock_guard<std::mutex> lock(mutex_);
-        byPath_[key].data = data;
+        byPath_[key] = data;
     } catch (const std::bad_alloc&) {
         return FMOD_ERR_MEMORY;
     }
@@ -61,20 +61,14 @@ FMOD_RESULT SoundCache::prefetch(const std::string& path) {
     if (FMOD_RESULT result = keyOf(path, key); result != FMOD_OK) return result;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (byPath_.count(key)) return FMOD_OK;  // cached, or on its way
+        // Whatever fails here leaves the file for its load to decode: a file queued without
+        // an entry is decoded and dropped, one with an entry is always queued.
         try {
-            if (!byPath_.emplace(key, Entry{}).second) return FMOD_OK;  // cached, or on its way
-            queue_.push_back(key);
             if (!worker_.joinable()) worker_ = std::thread(&SoundCache::decodeQueued, this);
+            queue_.push_back(key);
+            byPath_.emplace(key, nullptr);
         } catch (const std::exception&) {
-            // No memory or no thread: what is not on its way is left for its load to decode.
-            if (worker_.joinable()) {
-                if (!queue_.empty() && queue_.back() == key) queue_.pop_back();
-                byPath_.erase(key);
-            } else {
-                queue_.clear();
-                for (auto it = byPath_.begin(); it != byPath_.end();)
-                    it = it->second.data ? std::next(it) : byPath_.erase(it);
-            }
             return FMOD_ERR_MEMORY;
         }
     }
@@ -93,10 +87,15 @@ void SoundCache::decodeQueued() {
         std::shared_ptr<const SoundData> data;
         const FMOD_RESULT result = decode(key, data);
         lock.lock();
-        if (result == FMOD_OK) {
-            byPath_[key].data = std::move(data);
-        } else {
-            byPath_.erase(key);
+        // Only its own waiting entry: the worker must not allocate (nothing here could report
+        // it), and an entry a load filled meanwhile stays, since the mixer may read it.
+        const auto entry = byPath_.find(key);
+        if (entry != byPath_.end() && !entry->second) {
+            if (result == FMOD_OK) {
+                entry->second = std::move(data);
+            } else {
+                byPath_.erase(entry);
+            }
         }
         decoded_.notify_all();
     }

@@ -33,10 +33,6 @@ public:
     FMOD_RESULT prefetch(const std::string& path);
 
 private:
-    struct Entry {
-        std::shared_ptr<const SoundData> data;  // empty until decoded
-    };
-
     // One entry per file, however the name reaches it.
     static FMOD_RESULT keyOf(const std::string& path, std::string& key);
     static FMOD_RESULT decode(const std::string& path, std::shared_ptr<const SoundData>& out);
@@ -44,7 +40,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable queued_, decoded_;
-    std::map<std::string, Entry> byPath_;
+    std::map<std::string, std::shared_ptr<const SoundData>> byPath_;  // empty: being decoded ahead
     std::deque<std::string> queue_;
     bool stopping_ = false;
     std::thread worker_;
