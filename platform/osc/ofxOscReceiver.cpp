@@ -225,14 +225,13 @@ void ofxOscReceiver::listen() {
 
 void ofxOscReceiver::dropped(size_t size, const char* why) {
     const auto now = std::chrono::steady_clock::now();
-    if (malformedSaid && now - lastMalformedSaid < std::chrono::seconds(1)) {
+    if (lastMalformedSaid && now - *lastMalformedSaid < std::chrono::seconds(1)) {
         ++malformedUnsaid;
         return;
     }
     sayUnsaidDrops();
     ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped a datagram of %zu bytes that is not well-formed OSC: %s", size,
           why);
-    malformedSaid = true;
     lastMalformedSaid = now;
 }
 
@@ -272,7 +271,7 @@ bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
                   waiting);
         return false;
     }
-    if (malformedUnsaid > 0 && std::chrono::steady_clock::now() - lastMalformedSaid >= std::chrono::seconds(1))
+    if (malformedUnsaid > 0 && std::chrono::steady_clock::now() - *lastMalformedSaid >= std::chrono::seconds(1))
         sayUnsaidDrops();
     if (droppedWhileFull > 0) {
         ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped %zu datagrams while the queue was full", droppedWhileFull);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ofxOscMessage.h"
@@ -53,8 +54,8 @@ private:
     std::mutex lock;
     std::deque<ofxOscMessage> queue;
     size_t droppedWhileFull = 0;  // the decoding thread's own count
-    // Malformed datagrams: when the last was said, and how many have not been since.
-    std::chrono::steady_clock::time_point lastMalformedSaid;
-    bool malformedSaid = false;
+    // Malformed datagrams: when the last was said (none yet: empty), and how many have not
+    // been since.
+    std::optional<std::chrono::steady_clock::time_point> lastMalformedSaid;
     size_t malformedUnsaid = 0;
 };
