@@ -22,6 +22,7 @@
 #include "KitchenMap.h"
 #include "Levels.h"
 #include "Performer.h"
+#include "SoundCount.h"
 #include "XvfbSession.h"
 #include "loadApp.h"
 
@@ -62,19 +63,11 @@ std::vector<Point> circles(Point centre, int radius, int turns) {
     return points;
 }
 
-struct SoundCount {
-    int created = -1, released = -1, open = -1, again = -1;
-};
-
 std::optional<SoundCount> soundCountIn(const fs::path& log) {
     std::ifstream in(log);
     std::string line;
-    while (std::getline(in, line)) {
-        SoundCount c;
-        if (std::sscanf(line.c_str(), "sound engine: %d sounds created, %d released, %d open at close, %d released again",
-                        &c.created, &c.released, &c.open, &c.again) == 4)
-            return c;
-    }
+    while (std::getline(in, line))
+        if (std::optional<SoundCount> c = SoundCount::of(line)) return c;
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 
 #include "KitchenMap.h"
 #include "Performer.h"
+#include "SoundCount.h"
 #include "XvfbSession.h"
 #include "kitchenRun.h"
 #include "oscTestPackets.h"
@@ -147,17 +148,9 @@ private:
     std::mt19937 rng;
 };
 
-struct SoundCount {
-    int created = -1, released = -1, open = -1, again = -1;
-};
-
 std::optional<SoundCount> soundCountIn(const Program& p) {
-    for (const std::string& line : p.lines()) {
-        SoundCount c;
-        if (std::sscanf(line.c_str(), "sound engine: %d sounds created, %d released, %d open at close, %d released again",
-                        &c.created, &c.released, &c.open, &c.again) == 4)
-            return c;
-    }
+    for (const std::string& line : p.lines())
+        if (std::optional<SoundCount> c = SoundCount::of(line)) return c;
     return std::nullopt;
 }
 
