@@ -269,24 +269,25 @@ void expectKnownFrame(const ofImage& image) {
     }
 }
 
-TEST_F(ToolkitWindow, ADrawnFrameGrabbedAndSavedMatchesWhatWasDrawn) {
-    AppRun run = runApp(xvfb->display, "frame 4");
-    ASSERT_EQ(run.status, 0);
-    std::string file = run.value("saved ");
+// The file the app said it saved holds the known picture.
+void expectSavedKnownFrame(const AppRun& run) {
+    const std::string file = run.value("saved ");
     ASSERT_FALSE(file.empty());
     ofImage saved;
     ASSERT_TRUE(saved.loadImage(file));
     expectKnownFrame(saved);
 }
 
+TEST_F(ToolkitWindow, ADrawnFrameGrabbedAndSavedMatchesWhatWasDrawn) {
+    AppRun run = runApp(xvfb->display, "frame 4");
+    ASSERT_EQ(run.status, 0);
+    expectSavedKnownFrame(run);
+}
+
 TEST_F(ToolkitWindow, AGrabBetweenFramesReadsTheFrameShown) {
     AppRun run = runApp(xvfb->display, "keys", {{"draw 3", "", "key s"}, {"saved " + std::string(TOOLKIT_WINDOW_DATA) + "/between.png", "", "key Escape"}});
     ASSERT_EQ(run.status, 0);
-    std::string file = run.value("saved ");
-    ASSERT_FALSE(file.empty());
-    ofImage saved;
-    ASSERT_TRUE(saved.loadImage(file));
-    expectKnownFrame(saved);
+    expectSavedKnownFrame(run);
 }
 
 }  // namespace
