@@ -3,7 +3,11 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "ofGraphics.h"
 #include "ofLog.h"
@@ -104,6 +108,44 @@ int jpegFlags(ofImageQualityType quality) {
     return JPEG_QUALITYBAD;
 }
 
+// Every byte written, flushed and the file closed, each checked: a full disk shows in one
+// of them, not in the encoder.
+bool writeWhole(const std::string& path, const BYTE* bytes, DWORD size, std::string& reason) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0;
+    if (!ok) reason = std::strerror(errno);
+    if (std::fclose(file) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+// A part file is renamed or removed within moments of its save; one older than this was left
+// by a program that was killed while it saved, and only takes room.
+constexpr auto kStalePartAge = std::chrono::minutes(10);
+
+void removeStaleParts(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path folder = fs::path(path).parent_path();
+    const auto now = fs::file_time_type::clock::now();
+    for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ignored); it != fs::directory_iterator();
+         it.increment(ignored)) {
+        const fs::path& part = it->path();
+        if (part.extension() != ".part" || !it->is_regular_file(ignored)) continue;
+        // Only a part of an image: the name before ".part" has an image format's extension.
+        if (FreeImage_GetFIFFromFilename(part.stem().c_str()) == FIF_UNKNOWN) continue;
+        std::error_code unreadable;
+        const auto written = it->last_write_time(unreadable);
+        if (!unreadable && now - written > kStalePartAge) fs::remove(part, ignored);
+    }
+}
+
 }  // namespace
 
 bool ofImage::loadImage(const std::string& fileName) {
@@ -150,15 +192,26 @@ bool ofImage::saveImage(const std::string& fileName, ofImageQualityType quality)
         FreeImage_Unload(bmp);
         bmp = rgb;
     }
-    // Written beside the target and renamed into place, so a reader never finds half a
-    // file and a failed write leaves none.
-    std::string part = path + ".part";
-    bool ok = bmp && FreeImage_Save(format, bmp, part.c_str(), flags) && std::rename(part.c_str(), path.c_str()) == 0;
-    if (bmp) FreeImage_Unload(bmp);
-    if (!ok) {
-        std::remove(part.c_str());
-        ofLog(OF_LOG_ERROR, "ofImage: saveImage(): couldn't save image to " + path);
+    // Encoded in memory, written beside the target and renamed into place only when every
+    // byte is on disk: a reader never finds half a file, and a failed save leaves none.
+    std::string reason = "the image could not be encoded";
+    bool ok = false;
+    FIMEMORY* encoded = bmp ? FreeImage_OpenMemory() : nullptr;
+    BYTE* bytes = nullptr;
+    DWORD size = 0;
+    if (encoded && FreeImage_SaveToMemory(format, bmp, encoded, flags) && FreeImage_AcquireMemory(encoded, &bytes, &size)) {
+        removeStaleParts(path);
+        std::string part = path + ".part";
+        ok = writeWhole(part, bytes, size, reason);
+        if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+            reason = std::strerror(errno);
+            ok = false;
+        }
+        if (!ok) std::remove(part.c_str());
     }
+    if (encoded) FreeImage_CloseMemory(encoded);
+    if (bmp) FreeImage_Unload(bmp);
+    if (!ok) ofLog(OF_LOG_ERROR, "ofImage: saveImage(): couldn't save image to " + path + ": " + reason);
     return ok;
 }
 

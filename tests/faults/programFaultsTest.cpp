@@ -4,6 +4,8 @@
 // and minimised, a thousand resets. Each time the program keeps running, loses nothing that
 // still works, says what happened in its log, and leaves cleanly on Escape.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <atomic>
@@ -255,6 +257,76 @@ TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
     const auto mix = run.mix();
     ASSERT_TRUE(mix.has_value());
     EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
+}
+
+// The data folder on a disk of 64 KiB (a tmpfs in a mount namespace of the test's own, with
+// the assets mounted into it from the run's folder): screenshots fill it, and from then on
+// each one is written whole or not at all, the log says which could not be saved and why,
+// and once there is room again the next one is saved whole.
+class SmallDisk {
+public:
+    // The mount namespace of this test process; false where it may not have one (not root).
+    static bool ownNamespace() {
+        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+    explicit SmallDisk(Folder& folder) : data(folder.data), disk(folder.root / "small-disk") {
+        fs::create_directories(disk);
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) return;
+        for (const char* assets : {"sound", "images"}) {
+            fs::create_directory(disk / assets);
+            if (mount((data / assets).c_str(), (disk / assets).c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+        }
+        ready = mount(disk.c_str(), data.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+    }
+    ~SmallDisk() {
+        umount2(data.c_str(), MNT_DETACH);
+        umount2(disk.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    fs::path data, disk;
+    bool ready = false;
+};
+
+TEST(ProgramFaults, AFullDiskSavesEachScreenshotWholeOrNotAtAll) {
+    if (!SmallDisk::ownNamespace()) GTEST_SKIP() << "no mount namespace of its own: run as root to test a full disk";
+    std::optional<SmallDisk> disk;
+    Session run("full-disk", [&](Folder& f) { disk.emplace(f); });
+    ASSERT_TRUE(disk->ready) << "the small disk could not be mounted over " << disk->data;
+    ASSERT_TRUE(run.started());
+    // Screenshots are named by the second: they are taken more than a second apart.
+    const int kPresses = 12;
+    for (int i = 0; i < kPresses; ++i) {
+        run.hands.key("s");
+        pause(1.1);
+    }
+    const std::vector<fs::path> filled = run.folder.screenshots();
+    for (const fs::path& shot : filled) {
+        EXPECT_EQ(shot.extension(), ".png") << "left behind: " << shot;
+        ofImage picture;
+        EXPECT_TRUE(picture.loadImage(shot.string()) && picture.getWidth() == 400 && picture.getHeight() == 300)
+            << "a cut or empty picture: " << shot << " of " << fs::file_size(shot) << " bytes";
+        fs::remove(shot);
+    }
+    run.hands.key("s");
+    pause(0.5);
+    const std::vector<fs::path> afterRoom = run.folder.screenshots();
+    ASSERT_TRUE(run.leaves());
+
+    const std::string failed =
+        "OF: ERROR: ofImage: saveImage(): couldn't save image to " + run.folder.data.string() + "/screenshot_";
+    const size_t failures = run.program->count(failed);
+    RecordProperty("screenshots_saved", std::to_string(filled.size()));
+    RecordProperty("screenshots_refused", std::to_string(failures));
+    EXPECT_GE(failures, 1u) << "64 KiB held all " << kPresses << " screenshots\n" << run.program->tail();
+    EXPECT_EQ(run.program->count(".png: No space left on device"), failures) << run.program->tail();
+    EXPECT_EQ(filled.size() + failures, size_t(kPresses))
+        << filled.size() << " saved and " << failures << " refused of " << kPresses << " presses\n"
+        << run.program->tail();
+    ASSERT_EQ(afterRoom.size(), 1u) << "with room again, one more screenshot";
+    ofImage last;
+    EXPECT_TRUE(last.loadImage(afterRoom[0].string()) && last.getWidth() == 400) << afterRoom[0];
 }
 
 // ---- hostile input ------------------------------------------------------------------------

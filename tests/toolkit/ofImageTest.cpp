@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "ofGraphics.h"
@@ -167,6 +171,102 @@ TEST_F(ToolkitImage, AFailedSaveSaysSoAndLeavesNoFile) {
     EXPECT_FALSE(exists("no-such-folder"));
     ASSERT_TRUE(image.saveImage("a.png"));
     EXPECT_FALSE(exists("a.png.part"));
+}
+
+// A disk that fills up part way through a save, made by the limit on the size of the files
+// this process may write: the writes fail as on a full disk, at the chosen byte.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    rlimit saved{};
+};
+
+// What standard error received meanwhile, through a pipe, which the file size limit leaves alone.
+template <class Action>
+std::string stderrOf(Action action) {
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    action();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string said;
+    char chunk[512];
+    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(got));
+    close(ends[0]);
+    return said;
+}
+
+TEST_F(ToolkitImage, ASaveThatRunsOutOfRoomSaysWhyAndLeavesTheEarlierFile) {
+    // Noise, which no encoder makes small: the files are larger than a write buffer.
+    ofImage before, after;
+    uint32_t seed = 1;
+    for (ofImage* image : {&before, &after}) {
+        std::vector<uint8_t> noise(64 * 48 * 3);
+        for (uint8_t& v : noise) v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        image->setFromPixels(noise.data(), 64, 48, OF_IMAGE_COLOR);
+    }
+    ASSERT_TRUE(before.saveImage("shot.png"));
+    const auto whole = std::filesystem::file_size(folder + "/shot.png");
+    ASSERT_GT(whole, 8000u);
+    // No room at all, room for the start of the file, for all but its last byte.
+    for (rlim_t room : {rlim_t(0), rlim_t(100), rlim_t(whole / 2), rlim_t(whole - 1)}) {
+        bool saved;
+        const std::string said = stderrOf([&] {
+            FileSizeLimit full(room);
+            saved = before.saveImage("new.png") || after.saveImage("shot.png");
+        });
+        EXPECT_FALSE(saved) << "with room for " << room << " of " << whole << " bytes";
+        EXPECT_EQ(said, "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder +
+                            "/new.png: File too large\n"
+                            "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder +
+                            "/shot.png: File too large\n")
+            << "with room for " << room << " of " << whole << " bytes";
+        EXPECT_FALSE(exists("new.png")) << "a cut file under the name, with room for " << room;
+        EXPECT_FALSE(exists("new.png.part"));
+        EXPECT_FALSE(exists("shot.png.part"));
+        ofImage earlier;
+        ASSERT_TRUE(earlier.loadImage("shot.png")) << "the earlier picture was spoilt, with room for " << room;
+        EXPECT_EQ(earlier.getPixels(), before.getPixels()) << "with room for " << room;
+    }
+}
+
+TEST_F(ToolkitImage, APartLeftByAKilledSaveGoesAtTheNextSaveIntoItsFolder) {
+    namespace fs = std::filesystem;
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Part {
+        const char* name;
+        bool old;
+        bool stays;
+    } parts[] = {
+        {"screenshot_20120105_09h03m07s.png.part", true, false},
+        {"screenshot_20120105_09h03m08s.png.part", false, true},  // a save going on meanwhile
+        {"notes.txt.part", true, true},                            // not a picture's
+    };
+    for (const Part& p : parts) {
+        std::FILE* f = std::fopen((folder + "/" + p.name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("half a picture", f);
+        std::fclose(f);
+        if (p.old) fs::last_write_time(folder + "/" + p.name, hourAgo);
+    }
+    ofImage image;
+    image.allocate(8, 8, OF_IMAGE_COLOR);
+    ASSERT_TRUE(image.saveImage("a.png"));
+    for (const Part& p : parts) EXPECT_EQ(exists(p.name), p.stays) << p.name;
 }
 
 TEST_F(ToolkitImage, ResizeScalesBicubicallyToAnySize) {
