@@ -83,12 +83,19 @@ void Lowpass::Biquad::run(float* samples, int channel, int frames) {
     z2[channel] = s2;
 }
 
-void Lowpass::Biquad::flushTiny() {
+bool Lowpass::Biquad::settle() {
     // A decaying state would otherwise reach subnormal numbers, which are slow.
+    bool finite = true;
     for (int c = 0; c < 2; ++c) {
         if (std::fabs(z1[c]) < 1e-25) z1[c] = 0;
         if (std::fabs(z2[c]) < 1e-25) z2[c] = 0;
+        finite = finite && std::isfinite(z1[c]) && std::isfinite(z2[c]);
     }
+    return finite;
+}
+
+void Lowpass::Biquad::clearState() {
+    for (int c = 0; c < 2; ++c) z1[c] = z2[c] = 0;
 }
 
 void Lowpass::glide() {
@@ -138,8 +145,12 @@ void Lowpass::process(float* left, float* right, int frames) {
             wet_ = wet;
             wetFramesLeft_ = rampLeft;
         }
-        stages_[0].flushTiny();
-        stages_[1].flushTiny();
+        if (!stages_[0].settle() || !stages_[1].settle()) {
+            // A state gone to infinity or NaN would stay so and silence the mix: the filter
+            // starts again from silence, and what it made meanwhile is dropped.
+            for (Biquad& stage : stages_) stage.clearState();
+            for (int c = 0; c < count; ++c) std::fill(channels[c] + start, channels[c] + start + n, 0.0f);
+        }
     }
     fresh_ = false;
 }

@@ -2,8 +2,9 @@
 // The low-pass unit's signal side (audio thread): a resonant low-pass of 24 dB per octave
 // made of two cascaded biquads. Cutoff and resonance glide to their targets (coefficients
 // are recomputed every 16 frames while they move) and the filter state is kept across
-// the change, so a moving cutoff makes no zipper noise; bypass cross-fades. A plain value:
-// a copy carries the state on, which a fading channel uses.
+// the change, so a moving cutoff makes no zipper noise; bypass cross-fades. A state that
+// is no longer finite starts again from silence rather than silence the mix. A plain
+// value: a copy carries the state on, which a fading channel uses.
 namespace engine {
 
 class Lowpass {
@@ -28,7 +29,9 @@ private:
         double z1[2] = {0, 0}, z2[2] = {0, 0};
         void design(double w0, double q);
         void run(float* samples, int channel, int frames);
-        void flushTiny();
+        // Flushes a tiny state to zero; false when the state is no longer finite.
+        bool settle();
+        void clearState();
     };
 
     void glide();

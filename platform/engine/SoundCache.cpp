@@ -125,9 +125,11 @@ FMOD_RESULT SoundCache::decode(const std::string& path, std::shared_ptr<const So
         float* to = data.samples.data() + done * data.channels;
         for (sf_count_t f = 0; f < got; ++f)
             for (int c = 0; c < data.channels; ++c) {
-                // A float file may hold NaN or infinity; the filters must never see one.
+                // A float file may hold NaN, infinity or numbers far beyond full scale, which
+                // would overload the filters and hold the limiter down for seconds: the mixer
+                // gets full scale at most, what any fixed-point file holds.
                 float v = buffer[f * fileChannels + c];
-                to[f * data.channels + c] = std::isfinite(v) ? v : 0.0f;
+                to[f * data.channels + c] = std::isfinite(v) ? std::fmax(-1.0f, std::fmin(1.0f, v)) : 0.0f;
             }
         done += got;
     }
