@@ -20,7 +20,11 @@ void raise(ofEvent<ofTouchEventArgs>& event, const ofxMirelBlob& blob) {
 
 }  // namespace
 
-ofxMirelHandler::~ofxMirelHandler() { blobs.clear(); }
+ofxMirelHandler::~ofxMirelHandler() {
+    blobs.clear();
+    leftOut.sayHeldBack(true);
+    ofxOscMessage::sayHeldBackLines(true);
+}
 
 void ofxMirelHandler::setup() { receiver.setup(tuioPort); }
 
@@ -33,22 +37,7 @@ void ofxMirelHandler::update() {
         if (m.getAddress() != "/tuio/2Dcur") continue;
         const std::string command = m.getArgAsString(0);
         if (command == "set") {
-            const int32_t id = m.getArgAsInt32(1);
-            const float x = m.getArgAsFloat(2);
-            const float y = m.getArgAsFloat(3);
-            const float xSpeed = m.getArgAsFloat(4);
-            const float ySpeed = m.getArgAsFloat(5);
-            auto blob = std::find_if(blobs.begin(), blobs.end(), [id](const ofxMirelBlob& b) { return b.sessionId == id; });
-            if (blob != blobs.end()) {
-                blob->x = x;
-                blob->y = y;
-                blob->xSpeed = xSpeed;
-                blob->ySpeed = ySpeed;
-                raise(ofEvents.touchMoved, *blob);
-            } else {
-                AppendBlob(ofxMirelBlob(id, x, y, xSpeed, ySpeed));
-                raise(ofEvents.touchDown, blobs.back());
-            }
+            setCursor(m);
         } else if (command == "alive") {
             if (m.getNumArgs() == 1) {
                 for (const ofxMirelBlob& blob : blobs) raise(ofEvents.touchUp, blob);
@@ -58,6 +47,32 @@ void ofxMirelHandler::update() {
             }
         }
     }
+    leftOut.sayHeldBack();
+    ofxOscMessage::sayHeldBackLines();
+}
+
+void ofxMirelHandler::setCursor(const ofxOscMessage& m) {
+    const int32_t id = m.getArgAsInt32(1);
+    const float x = m.getArgAsFloat(2);
+    const float y = m.getArgAsFloat(3);
+    const float xSpeed = m.getArgAsFloat(4);
+    const float ySpeed = m.getArgAsFloat(5);
+    auto blob = std::find_if(blobs.begin(), blobs.end(), [id](const ofxMirelBlob& b) { return b.sessionId == id; });
+    if (blob != blobs.end()) {
+        blob->x = x;
+        blob->y = y;
+        blob->xSpeed = xSpeed;
+        blob->ySpeed = ySpeed;
+        raise(ofEvents.touchMoved, *blob);
+        return;
+    }
+    if (blobs.size() >= kMaxCursors) {
+        leftOut.log("ofxMirelHandler: %zu cursors are live; the cursor with session id %d is left out", blobs.size(),
+                    id);
+        return;
+    }
+    AppendBlob(ofxMirelBlob(id, x, y, xSpeed, ySpeed));
+    raise(ofEvents.touchDown, blobs.back());
 }
 
 void ofxMirelHandler::drawBlobs() {
@@ -67,6 +82,7 @@ void ofxMirelHandler::drawBlobs() {
 void ofxMirelHandler::AppendBlob(ofxMirelBlob blob) { blobs.push_back(blob); }
 
 void ofxMirelHandler::ManageBlobs(ofxOscMessage message) {
+    if (message.getNumArgs() <= 1) return;
     std::vector<int32_t> alive;
     for (int i = 1; i < message.getNumArgs(); ++i) alive.push_back(message.getArgAsInt32(i));
     for (auto blob = blobs.begin(); blob != blobs.end();) {

@@ -1,6 +1,5 @@
 #include "metaphorKitchen.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -188,7 +187,8 @@ void metaphorKitchen::mouseTouchMoved(float x, float y, bool isMouse, int button
     const float ny = isMouse ? y / (float)ofGetHeight() : y;
     if (!consumed) {
         for (draggedBGPoint& point : bgPoints) {
-            if (point.radius < distance2d(nx, ny, point.position.x, point.position.y)) continue;
+            // Written so that a distance that is not a number is out of reach too.
+            if (!(distance2d(nx, ny, point.position.x, point.position.y) <= point.radius)) continue;
             point.lastPosition = ofVec3f(point.position.x, point.position.y, 0);
             point.position.x = nx;
             point.position.y = ny;
@@ -238,12 +238,9 @@ void metaphorKitchen::mouseTouchUp(float x, float y, bool isMouse, int button, i
         }
     }
 
-    // The reach of 20 in normalised units takes in every point: a release ends them all.
-    bgPoints.erase(std::remove_if(bgPoints.begin(), bgPoints.end(),
-                                  [&](const draggedBGPoint& point) {
-                                      return point.radius >= distance2d(nx, ny, point.position.x, point.position.y);
-                                  }),
-                   bgPoints.end());
+    // A release of any pointer ends every point, wherever the points and the release lie
+    // (a reach test would keep those at coordinates that are not finite for good).
+    bgPoints.clear();
 }
 
 void metaphorKitchen::dropInto(ofxStovetop& stove, const ofxMirelBeatNode& copy, float nx, float ny) {

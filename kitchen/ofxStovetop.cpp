@@ -82,8 +82,8 @@ void ofxStovetop::mouseTouchUp(float x, float y, bool isMouse, int button, int i
 float ofxStovetop::getCrossfadeVolume(ofVec3f pan) {
     const float x = pan.x;
     const float y = pan.y;
-    // A gain that is not a number would reach the mixer: no quadrant is in view.
-    if (std::isnan(x) || std::isnan(y)) return 0;
+    // A gain that is not a finite number would reach the mixer: no quadrant is in view.
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // The first test that holds decides; the order matters on the diagonals and edges.
     switch (stove) {
     case stoveInformation::STOVE_BOTTOM_RIGHT:

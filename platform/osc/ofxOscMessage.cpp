@@ -1,10 +1,20 @@
 #include "ofxOscMessage.h"
 
 #include <cmath>
-#include <cstdio>
+#include <initializer_list>
 #include <sstream>
 
+#include "ofLogThrottle.h"
+
 namespace {
+
+// A tracker that sends short or mistyped messages would otherwise write a line per read.
+ofLogThrottle missingArgument(OF_LOG_ERROR, "ofxOscMessage: %zu more reads of arguments that are not there");
+ofLogThrottle floatAsInt(OF_LOG_WARNING, "ofxOscMessage::getArgAsInt32: %zu more floats truncated");
+ofLogThrottle notAnInt(OF_LOG_ERROR, "ofxOscMessage::getArgAsInt32: %zu more arguments read as 0");
+ofLogThrottle intAsFloat(OF_LOG_WARNING, "ofxOscMessage::getArgAsFloat: %zu more int32s converted");
+ofLogThrottle notAFloat(OF_LOG_ERROR, "ofxOscMessage::getArgAsFloat: %zu more arguments read as 0");
+ofLogThrottle numberAsText(OF_LOG_WARNING, "ofxOscMessage::getArgAsString: %zu more numbers converted to text");
 
 // Truncation toward zero, saturated: a float from the network may be NaN or far outside
 // the int32 range, where a plain cast is undefined.
@@ -41,8 +51,8 @@ ofxOscArgType ofxOscMessage::getArgType(int index) const {
 
 const ofxOscMessage::Arg* ofxOscMessage::find(int index, const char* getter) const {
     if (index >= 0 && index < getNumArgs()) return &args[size_t(index)];
-    std::fprintf(stderr, "ofxOscMessage::%s: error: no argument %d in \"%s\", which has %d\n", getter, index,
-                 address.c_str(), getNumArgs());
+    missingArgument.log("ofxOscMessage::%s: no argument %d in \"%s\", which has %d", getter, index, address.c_str(),
+                        getNumArgs());
     return nullptr;
 }
 
@@ -52,13 +62,13 @@ int32_t ofxOscMessage::getArgAsInt32(int index) const {
     switch (arg->type) {
     case OFXOSC_TYPE_INT32: return arg->i;
     case OFXOSC_TYPE_FLOAT:
-        std::fprintf(stderr, "ofxOscMessage::getArgAsInt32: warning: argument %d of \"%s\" is a float, truncated\n",
-                     index, address.c_str());
+        floatAsInt.log("ofxOscMessage::getArgAsInt32: argument %d of \"%s\" is a float, truncated", index,
+                       address.c_str());
         return truncateToInt32(arg->f);
     default: break;
     }
-    std::fprintf(stderr, "ofxOscMessage::getArgAsInt32: error: argument %d of \"%s\" is %s, read as 0\n", index,
-                 address.c_str(), typeName(arg->type));
+    notAnInt.log("ofxOscMessage::getArgAsInt32: argument %d of \"%s\" is %s, read as 0", index, address.c_str(),
+                 typeName(arg->type));
     return 0;
 }
 
@@ -68,13 +78,13 @@ float ofxOscMessage::getArgAsFloat(int index) const {
     switch (arg->type) {
     case OFXOSC_TYPE_FLOAT: return arg->f;
     case OFXOSC_TYPE_INT32:
-        std::fprintf(stderr, "ofxOscMessage::getArgAsFloat: warning: argument %d of \"%s\" is an int32, converted\n",
-                     index, address.c_str());
+        intAsFloat.log("ofxOscMessage::getArgAsFloat: argument %d of \"%s\" is an int32, converted", index,
+                       address.c_str());
         return float(arg->i);
     default: break;
     }
-    std::fprintf(stderr, "ofxOscMessage::getArgAsFloat: error: argument %d of \"%s\" is %s, read as 0\n", index,
-                 address.c_str(), typeName(arg->type));
+    notAFloat.log("ofxOscMessage::getArgAsFloat: argument %d of \"%s\" is %s, read as 0", index, address.c_str(),
+                  typeName(arg->type));
     return 0;
 }
 
@@ -82,14 +92,19 @@ std::string ofxOscMessage::getArgAsString(int index) const {
     const Arg* arg = find(index, "getArgAsString");
     if (!arg) return "";
     if (arg->type == OFXOSC_TYPE_STRING) return arg->s;
-    std::fprintf(stderr, "ofxOscMessage::getArgAsString: warning: argument %d of \"%s\" is %s, converted to text\n",
-                 index, address.c_str(), typeName(arg->type));
+    numberAsText.log("ofxOscMessage::getArgAsString: argument %d of \"%s\" is %s, converted to text", index,
+                     address.c_str(), typeName(arg->type));
     std::ostringstream text;
     if (arg->type == OFXOSC_TYPE_INT32)
         text << arg->i;
     else
         text << arg->f;
     return text.str();
+}
+
+void ofxOscMessage::sayHeldBackLines(bool evenWithinTheSecond) {
+    for (ofLogThrottle* kind : {&missingArgument, &floatAsInt, &notAnInt, &intAsFloat, &notAFloat, &numberAsText})
+        kind->sayHeldBack(evenWithinTheSecond);
 }
 
 void ofxOscMessage::addIntArg(int32_t value) {

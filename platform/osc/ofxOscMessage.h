@@ -17,11 +17,13 @@ public:
     ofxOscArgType getArgType(int index) const;
 
     // The getters convert between the two number types and turn numbers into text, with a
-    // warning on standard error. A missing index, or a string read as a number, yields 0, 0.0
-    // or "" with an error line on standard error.
+    // warning. A missing index, or a string read as a number, yields 0, 0.0 or "" with an
+    // error. Each kind of line is said at most once a second, the rest counted (ofLogThrottle).
     int32_t getArgAsInt32(int index) const;
     float getArgAsFloat(int index) const;
     std::string getArgAsString(int index) const;
+    // Says the counts of the getters' lines held back: once their second is over, or at once.
+    static void sayHeldBackLines(bool evenWithinTheSecond = false);
 
     void addIntArg(int32_t value);
     void addFloatArg(float value);

@@ -114,7 +114,7 @@ struct Reader {
     }
 };
 
-void addArguments(const osc::ReceivedMessage& in, ofxOscMessage& out) {
+void addArguments(const osc::ReceivedMessage& in, ofxOscMessage& out, ofLogThrottle& otherType) {
     for (auto a = in.ArgumentsBegin(); a != in.ArgumentsEnd(); ++a) {
         if (a->IsInt32())
             out.addIntArg(a->AsInt32Unchecked());
@@ -123,23 +123,23 @@ void addArguments(const osc::ReceivedMessage& in, ofxOscMessage& out) {
         else if (a->IsString())
             out.addStringArg(a->AsStringUnchecked());
         else
-            ofLog(OF_LOG_WARNING, "message argument is not int, float, or string");
+            otherType.log("message argument is not int, float, or string");
     }
 }
 
 // Elements in the order they stand, nested bundles included (depth already checked). A
 // packet and a bundle element offer the same two readings.
 template <class Element>
-void unpack(const Element& element, std::vector<ofxOscMessage>& out) {
+void unpack(const Element& element, std::vector<ofxOscMessage>& out, ofLogThrottle& otherType) {
     if (element.IsBundle()) {
         osc::ReceivedBundle bundle(element);
-        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) unpack(*e, out);
+        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) unpack(*e, out, otherType);
         return;
     }
     osc::ReceivedMessage message(element);
     out.emplace_back();
     out.back().setAddress(message.AddressPattern());
-    addArguments(message, out.back());
+    addArguments(message, out.back(), otherType);
 }
 
 }  // namespace
@@ -193,7 +193,8 @@ void ofxOscReceiver::shutdown() {
         }
         listener.join();
     }
-    sayUnsaidDrops();
+    malformed.sayHeldBack(true);
+    otherType.sayHeldBack(true);
     if (wakeFd >= 0) close(wakeFd);
     if (socketFd >= 0) close(socketFd);
     wakeFd = socketFd = -1;
@@ -224,21 +225,7 @@ void ofxOscReceiver::listen() {
 }
 
 void ofxOscReceiver::dropped(size_t size, const char* why) {
-    const auto now = std::chrono::steady_clock::now();
-    if (lastMalformedSaid && now - *lastMalformedSaid < std::chrono::seconds(1)) {
-        ++malformedUnsaid;
-        return;
-    }
-    sayUnsaidDrops();
-    ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped a datagram of %zu bytes that is not well-formed OSC: %s", size,
-          why);
-    lastMalformedSaid = now;
-}
-
-void ofxOscReceiver::sayUnsaidDrops() {
-    if (malformedUnsaid == 0) return;
-    ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped %zu more datagrams that are not well-formed OSC", malformedUnsaid);
-    malformedUnsaid = 0;
+    malformed.log("ofxOscReceiver: dropped a datagram of %zu bytes that is not well-formed OSC: %s", size, why);
 }
 
 bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
@@ -249,7 +236,7 @@ bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
     }
     std::vector<ofxOscMessage> messages;
     try {
-        unpack(osc::ReceivedPacket(data, size), messages);
+        unpack(osc::ReceivedPacket(data, size), messages, otherType);
     } catch (const std::exception& e) {
         // The checks above should leave nothing for oscpack to reject; stay alive if it does.
         dropped(size, e.what());
@@ -271,8 +258,8 @@ bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
                   waiting);
         return false;
     }
-    if (malformedUnsaid > 0 && std::chrono::steady_clock::now() - *lastMalformedSaid >= std::chrono::seconds(1))
-        sayUnsaidDrops();
+    malformed.sayHeldBack();
+    otherType.sayHeldBack();
     if (droppedWhileFull > 0) {
         ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped %zu datagrams while the queue was full", droppedWhileFull);
         droppedWhileFull = 0;

@@ -1,13 +1,12 @@
 #pragma once
 // Receives OSC over UDP on a listener thread of its own and queues the decoded messages
 // under one mutex; the main thread takes them out.
-#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 
+#include "ofLogThrottle.h"
 #include "ofxOscMessage.h"
 
 class ofxOscReceiver {
@@ -33,10 +32,10 @@ public:
     bool getNextMessage(ofxOscMessage* message);
 
     // Decodes one datagram and queues its messages in order, nested bundles included. A
-    // datagram that is not well-formed OSC is dropped whole with a warning, at most one a
-    // second (a sender of nothing else would fill the log): those dropped in between are
-    // counted in the next warning, or at shutdown. The answer
-    // says whether it was queued. A datagram whose messages do not fit in the queue is
+    // datagram that is not well-formed OSC is dropped whole with a warning, and an argument
+    // of another type than int32, float32 and string is left out with one; each at most once
+    // a second (a sender of nothing else would fill the log), those in between counted in a
+    // line of their own a second later, or at shutdown. The answer says whether it was queued. A datagram whose messages do not fit in the queue is
     // dropped whole too: one warning when the queue fills up, one with the count when it
     // takes datagrams again. The listener thread calls this for every datagram.
     bool decodeDatagram(const char* data, size_t size);
@@ -45,7 +44,6 @@ private:
     void shutdown();
     void listen();
     void dropped(size_t size, const char* why);
-    void sayUnsaidDrops();
 
     int socketFd = -1;
     int wakeFd = -1;  // written once to break the listener loop, even before it has started
@@ -54,8 +52,6 @@ private:
     std::mutex lock;
     std::deque<ofxOscMessage> queue;
     size_t droppedWhileFull = 0;  // the decoding thread's own count
-    // Malformed datagrams: when the last was said (none yet: empty), and how many have not
-    // been since.
-    std::optional<std::chrono::steady_clock::time_point> lastMalformedSaid;
-    size_t malformedUnsaid = 0;
+    ofLogThrottle malformed{OF_LOG_WARNING, "ofxOscReceiver: dropped %zu more datagrams that are not well-formed OSC"};
+    ofLogThrottle otherType{OF_LOG_WARNING, "%zu more message arguments were not int, float, or string"};
 };

@@ -129,7 +129,9 @@ void trackMouse(int x, int y) {
 
 void onMouse(int button, int state, int x, int y) {
     trackMouse(x, y);
-    if (!app) return;
+    // freeglut reports each notch of a wheel as a press and a release of buttons 3 to 6
+    // (up, down, left, right); a wheel is no button.
+    if (!app || (button >= 3 && button <= 6)) return;
     if (state == GLUT_DOWN) {
         buttonInUse = button;
         app->mousePressed(x, y, button);
@@ -176,6 +178,8 @@ void ofSetupOpenGL(ofAppGlutWindow*, int w, int h, int screenMode) {
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowSize(w, h);
     glutCreateWindow(program_invocation_short_name);
+    // A held key is one press and one release: X's autorepeat would make it many of each.
+    glutIgnoreKeyRepeat(1);
     if (screenMode == OF_FULLSCREEN) glutFullScreen();
     // Closing the window returns from the main loop, and ofRunApp leaves through ofExit.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);

@@ -35,13 +35,17 @@ void ofLog(ofLogLevel level, const std::string& message) {
 }
 
 void ofLog(ofLogLevel level, const char* format, ...) {
-    if (level < threshold.load() || level >= OF_LOG_SILENT) return;
     va_list args;
     va_start(args, format);
+    ofLogv(level, format, args);
+    va_end(args);
+}
+
+void ofLogv(ofLogLevel level, const char* format, va_list args) {
+    if (level < threshold.load() || level >= OF_LOG_SILENT) return;
     va_list again;
     va_copy(again, args);
     int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
     std::string text;
     if (n > 0) {
         std::vector<char> buffer(size_t(n) + 1);

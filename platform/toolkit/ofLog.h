@@ -2,6 +2,7 @@
 // The toolkit's logger. Lines read "OF: <LEVEL>: <text>"; warnings and lower go to
 // standard output, errors and fatal errors to standard error. Messages below the
 // threshold (OF_LOG_WARNING unless changed) are not printed.
+#include <cstdarg>
 #include <string>
 
 enum ofLogLevel {
@@ -15,5 +16,6 @@ enum ofLogLevel {
 
 void ofLog(ofLogLevel level, const std::string& message);
 void ofLog(ofLogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ofLogv(ofLogLevel level, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 void ofSetLogLevel(ofLogLevel level);
 ofLogLevel ofGetLogLevel();

@@ -31,6 +31,16 @@ namespace {
 
 class ofxMirelHandlerTest : public testing::Test {
 protected:
+    // The log's lines are said at most once a second: each test has seconds of its own on
+    // the frozen clock.
+    void SetUp() override {
+        now += 10000;
+        ofSetElapsedTimeMillisForTesting(now);
+    }
+    void TearDown() override { ofSetElapsedTimeMillisForTesting(-1); }
+    void nextSecond() { ofSetElapsedTimeMillisForTesting(now += 1000); }
+    static long now;
+
     // One datagram, decoded as the listener thread would, then one frame's update.
     void feed(const Datagram& d) {
         Datagram exact(d);
@@ -55,6 +65,8 @@ Datagram message(const char* address, std::initializer_list<int32_t> ints, const
     w.out << osc::EndMessage;
     return w.datagram();
 }
+
+long ofxMirelHandlerTest::now = 0;
 
 Datagram alive(std::initializer_list<int32_t> ids) { return message("/tuio/2Dcur", ids, "alive"); }
 
@@ -189,10 +201,13 @@ TEST_F(ofxMirelHandlerTest, MissingArgumentsReadAsZero) {
     feed(onlyId.datagram());
     std::string err = GetCapturedStderr();
     EXPECT_THAT(events.events, ElementsAre("down 0 0 0", "down 9 0.5 0"));
-    // Each missing index is reported by the getter: five, then three.
-    int lines = 0;
-    for (char c : err) lines += c == '\n';
-    EXPECT_EQ(lines, 8) << err;
+    // The getter reports the first missing index; the next seven (four, then three) are
+    // counted, and said when the second is over.
+    EXPECT_EQ(err, "OF: ERROR: ofxOscMessage::getArgAsInt32: no argument 1 in \"/tuio/2Dcur\", which has 1\n");
+    nextSecond();
+    CaptureStderr();
+    handler.update();
+    EXPECT_EQ(GetCapturedStderr(), "OF: ERROR: ofxOscMessage: 7 more reads of arguments that are not there\n");
 }
 
 TEST_F(ofxMirelHandlerTest, AFloatIdIsTruncated) {
@@ -201,10 +216,10 @@ TEST_F(ofxMirelHandlerTest, AFloatIdIsTruncated) {
     Writer negative;
     negative.out << osc::BeginMessage("/tuio/2Dcur") << "set" << -3.9f << 0.5f << 0.5f << 0.0f << 0.0f
                  << osc::EndMessage;
-    CaptureStderr();
+    CaptureStdout();
     feed(w.datagram());
     feed(negative.datagram());
-    EXPECT_NE(GetCapturedStderr().find("warning"), std::string::npos);
+    EXPECT_NE(GetCapturedStdout().find("OF: WARNING: ofxOscMessage::getArgAsInt32: argument 1"), std::string::npos);
     EXPECT_THAT(events.events, ElementsAre("down 3 0.5 0.5", "down -3 0.5 0.5"));
 }
 
@@ -261,24 +276,65 @@ TEST_F(ofxMirelHandlerTest, DestructionRaisesNothing) {
     EXPECT_THAT(events.events, IsEmpty());
 }
 
-// A sender as fast as the handling: each touch-down brings the next cursor's datagram while
+// A sender as fast as the handling: each touch event brings the cursor's next datagram while
 // the update still runs. The update ends all the same, after one full queue's worth.
 TEST_F(ofxMirelHandlerTest, AnUpdateEndsThoughMessagesKeepArriving) {
     struct endlessTracker {
         ofxMirelHandler* handler;
-        int32_t next = 1;
-        void down(ofTouchEventArgs&) {
-            Datagram d = message("/tuio/2Dcur", {++next}, "set");
+        void again(ofTouchEventArgs&) {
+            Datagram d = set(1, 0.5f, 0.5f);
             handler->receiver.decodeDatagram(d.data(), d.size());
         }
     } tracker{&handler};
-    ofAddListener(ofEvents.touchDown, &tracker, &endlessTracker::down);
-    CaptureStderr();  // the short "set" messages report their missing values
-    feed(message("/tuio/2Dcur", {1}, "set"));
-    GetCapturedStderr();
-    ofRemoveListener(ofEvents.touchDown, &tracker, &endlessTracker::down);
-    EXPECT_EQ(handler.blobs.size(), ofxOscReceiver::kMaxQueuedMessages);
+    ofAddListener(ofEvents.touchDown, &tracker, &endlessTracker::again);
+    ofAddListener(ofEvents.touchMoved, &tracker, &endlessTracker::again);
+    feed(set(1, 0.5f, 0.5f));
+    ofRemoveListener(ofEvents.touchDown, &tracker, &endlessTracker::again);
+    ofRemoveListener(ofEvents.touchMoved, &tracker, &endlessTracker::again);
+    // Each frame of three messages brings one event: a full queue's worth is a third of it.
+    EXPECT_EQ(events.events.size(), ofxOscReceiver::kMaxQueuedMessages / 3 + 1);
     EXPECT_TRUE(handler.receiver.hasWaitingMessages()) << "the next one waits for the next frame";
+}
+
+TEST_F(ofxMirelHandlerTest, ManageBlobsWithNoIdListedLeavesTheListUnchanged) {
+    feed(tuioFrame({1, 2}, {{1, 0.1f, 0.1f}, {2, 0.2f, 0.2f}}));
+    events.events.clear();
+    ofxOscMessage none, empty;
+    none.setAddress("/tuio/2Dcur");
+    none.addStringArg("alive");
+    handler.ManageBlobs(none);
+    handler.ManageBlobs(empty);
+    EXPECT_THAT(events.events, IsEmpty());
+    EXPECT_THAT(ids(), ElementsAre(1, 2));
+}
+
+// Stray ids that no "alive" ends: the live cursors stop at the bound, the ids beyond it are
+// left out with one warning a second and a count, and an id makes a cursor again once an
+// "alive" has made room.
+TEST_F(ofxMirelHandlerTest, TheLiveCursorsStopAtTheirBound) {
+    const int32_t bound = int32_t(ofxMirelHandler::kMaxCursors);
+    CaptureStdout();
+    for (int32_t id = 1; id <= bound + 50; ++id) {
+        Datagram d = message("/tuio/2Dcur", {id}, "set");
+        handler.receiver.decodeDatagram(d.data(), d.size());
+    }
+    CaptureStderr();  // the short "set" messages report their missing values
+    handler.update();
+    GetCapturedStderr();
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(handler.blobs.size(), ofxMirelHandler::kMaxCursors);
+    EXPECT_EQ(events.events.size(), ofxMirelHandler::kMaxCursors) << "no touch-down beyond the bound";
+    EXPECT_EQ(events.events.back(), "down " + std::to_string(bound) + " 0 0");
+    EXPECT_EQ(out, "OF: WARNING: ofxMirelHandler: 256 cursors are live; the cursor with session id 257 is left out\n");
+
+    nextSecond();
+    CaptureStdout();
+    feed(alive({1}));
+    EXPECT_EQ(GetCapturedStdout(), "OF: WARNING: ofxMirelHandler: 49 more cursors left out\n");
+    events.events.clear();
+    feed(tuioFrame({1, bound + 10}, {{bound + 10, 0.5f, 0.5f}}));
+    EXPECT_THAT(events.events, ElementsAre("down " + std::to_string(bound + 10) + " 0.5 0.5"));
+    EXPECT_THAT(ids(), ElementsAre(1, bound + 10));
 }
 
 TEST(ofxMirelBlob, DrawsADiscAtItsPixelCentre) {

@@ -176,6 +176,43 @@ TEST_F(KitchenTest, APressOnALoopIsTakenByItsPotWhileEveryoneStillSeesIt) {
     EXPECT_FALSE(kitchen.menu.root->active);
 }
 
+// A loop under the open menu's rings, and a loop in each of two overlapping pots: the
+// menu's or an earlier pot's taking the press keeps no one else from seeing it.
+TEST_F(KitchenTest, EveryoneSeesAPressWhoeverTakesIt) {
+    dragCopy(512, 500);  // inside stovetop 0's pot, and under the menu's first ring once open
+    kitchen.mouseTouchUp(512, 500, true, 0, 0);
+    ASSERT_EQ(kitchen.stoves[0].pot.getDrums().size(), 1u);
+    kitchen.mouseTouchDown(512, 700, true, 0, 0);
+    ASSERT_TRUE(kitchen.menu.root->active);
+    kitchen.mouseTouchDown(512, 500, true, 0, 0);
+    EXPECT_TRUE(kitchen.menu.root->active) << "the menu took the press within its rings";
+    EXPECT_EQ(kitchen.stoves[0].pot.getGrabbed().size(), 1u) << "the pot took it too";
+
+    // In a tall window panned half way to the right, stovetops 0 and 1 both hold (200, 300).
+    ofSetWindowSizeForTesting(400, 900);
+    kitchen.setup();
+    kitchen.mouseTouchDown(20, 700, true, 0, 0);
+    kitchen.mouseTouchMoved(220, 700, true, 0, 0);
+    kitchen.mouseTouchUp(220, 700, true, 0, 0);
+    dragCopy(200, 300);
+    kitchen.mouseTouchUp(200, 300, true, 0, 0);
+    kitchen.mouseTouchDown(200, 300, true, 0, 0);
+    EXPECT_EQ(kitchen.stoves[0].pot.getGrabbed().size(), 1u);
+    EXPECT_EQ(kitchen.stoves[1].pot.getGrabbed().size(), 1u) << "the second pot saw the press the first took";
+}
+
+// The menu takes every move while a copy is dragged; a loop held in a pot follows all the same.
+TEST_F(KitchenTest, AHeldLoopFollowsWhileTheMenuTakesTheMoves) {
+    dragCopy(512, 256);
+    kitchen.mouseTouchUp(512, 256, true, 0, 0);
+    kitchen.mouseTouchDown(512, 256, true, 0, 0);
+    ASSERT_EQ(kitchen.stoves[0].pot.getGrabbed().size(), 1u);
+    dragCopy(900, 700);
+    kitchen.mouseTouchMoved(530, 270, true, 0, 0);
+    expectVec(kitchen.stoves[0].pot.getDrums().front().getOrigin(), ofVec3f(530, 270, 0));
+    expectVec(kitchen.menu.getDraggedNodes()[0]->getOrigin(), ofVec3f(530, 270, 0));
+}
+
 TEST_F(KitchenTest, TheMouseFormsPassPixelsAndTheButton) {
     kitchen.mousePressed(256, 576, 2);
     ASSERT_EQ(kitchen.bgPoints.size(), 1u);
@@ -356,6 +393,47 @@ TEST_F(KitchenTest, EveryReleaseRemovesEveryBackgroundPoint) {
     ASSERT_EQ(kitchen.bgPoints.size(), 3u);
     kitchen.mouseTouchUp(0.5f, 0.5f, false, 0, 4);
     EXPECT_TRUE(kitchen.bgPoints.empty());
+}
+
+// A tracker may send any float: a point at a coordinate that is not finite, or far away,
+// and a release there, still end with the release, and the mouse pans again after it.
+TEST_F(KitchenTest, EveryReleaseRemovesPointsAtAnyCoordinate) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* what;
+        float x, y;
+    } cases[] = {{"not a number", nan, nan}, {"infinite", inf, inf}, {"minus infinite", -inf, 0.5f},
+                 {"far away", 1e30f, 1e30f}, {"x alone", nan, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kitchen.setup();
+        kitchen.mouseTouchDown(c.x, c.y, false, 0, 5);
+        kitchen.mouseTouchDown(100, 600, true, 0, 0);
+        kitchen.mouseTouchMoved(120, 600, true, 0, 0);
+        kitchen.mouseTouchUp(c.x, c.y, false, 0, 5);
+        EXPECT_TRUE(kitchen.bgPoints.empty());
+        kitchen.mouseTouchUp(120, 600, true, 0, 0);
+
+        kitchen.mouseTouchDown(100, 600, true, 0, 0);
+        kitchen.mouseTouchMoved(100 + 102.4f, 600, true, 0, 0);
+        EXPECT_NEAR(kitchen.bgOffset.x, 0.1f, 1e-6f) << "one mouse point pans";
+        kitchen.mouseTouchUp(100 + 102.4f, 600, true, 0, 0);
+    }
+}
+
+// A point that is not a number is out of every reach: the mouse moving a loop does not
+// drag it along, nor pan the kitchen with it.
+TEST_F(KitchenTest, APointThatIsNotANumberNeverFollowsAMove) {
+    dragCopy(512, 256);
+    kitchen.mouseTouchUp(512, 256, true, 0, 0);
+    kitchen.mouseTouchDown(std::nanf(""), std::nanf(""), false, 0, 5);
+    ASSERT_EQ(kitchen.bgPoints.size(), 1u);
+    kitchen.mouseTouchDown(512, 256, true, 0, 0);
+    kitchen.mouseTouchMoved(530, 256, true, 0, 0);
+    kitchen.mouseTouchMoved(560, 256, true, 0, 0);
+    EXPECT_TRUE(std::isnan(kitchen.bgPoints[0].position.x));
+    expectVec(kitchen.bgOffset, ofVec3f(0, 0, 0));
+    expectVec(kitchen.stoves[0].pot.getDrums().front().getOrigin(), ofVec3f(560, 256, 0));
 }
 
 TEST_F(KitchenTest, ARestartEmptiesTheKitchenButKeepsPointsAndCopies) {

@@ -265,6 +265,18 @@ TEST_F(PotTest, HeldLoopFollowsOnlyWhileThePointIsOnIt) {
     EXPECT_EQ(onlyDrum().getOrigin(), ofVec3f(450, 300, 0));
 }
 
+// Two loops held by two presses, one point on both: each of them follows it.
+TEST_F(PotTest, EveryHeldLoopUnderThePointFollows) {
+    pot.addCookElement(loopAt(LOOP_DRUMS, 400, 300));
+    pot.addCookElement(loopAt(LOOP_BASS, 480, 300));
+    press(360, 300);  // on the drums alone
+    press(520, 300);  // on the bass alone
+    ASSERT_EQ(pot.getGrabbed().size(), 2u);
+    move(440, 310);
+    EXPECT_EQ(pot.getDrums().front().getOrigin(), ofVec3f(440, 310, 0));
+    EXPECT_EQ(pot.getBass().front().getOrigin(), ofVec3f(440, 310, 0));
+}
+
 TEST_F(PotTest, MovedLoopIsRememberedInTheUnpannedKitchen) {
     testApp app;
     app.kitchen.bgOffset = ofVec3f(0.25f, 0.5f, 0);

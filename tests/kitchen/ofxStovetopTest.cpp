@@ -71,9 +71,11 @@ TEST_F(StovetopTest, CrossfadeAlongAnEdgeSharesTheGainBetweenTwoPots) {
     }
 }
 
-TEST_F(StovetopTest, APanThatIsNotANumberSilencesEveryPot) {
+TEST_F(StovetopTest, APanThatIsNotFiniteSilencesEveryPot) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const ofVec3f pans[] = {{nan, 0}, {0, nan}, {nan, 1}, {1, nan}, {nan, nan}};
+    const float inf = std::numeric_limits<float>::infinity();
+    const ofVec3f pans[] = {{nan, 0}, {0, nan}, {nan, 1},   {1, nan},  {nan, nan},
+                            {inf, 0}, {0, inf}, {-inf, 1}, {1, -inf}, {inf, -inf}};
     for (int i = 0; i < 4; ++i) {
         ofxStovetop stove = firstLayout(S::mirelStove(i));
         for (ofVec3f pan : pans) EXPECT_EQ(stove.getCrossfadeVolume(pan), 0.0f) << "stove " << i;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "ofUtils.h"
 #include "ofxOscMessage.h"
 
 using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -20,17 +23,41 @@ ofxOscMessage oneOfEach() {
     return m;
 }
 
-// What a getter printed on standard error: "" (nothing), "warning" or "error".
-std::string kindOfLine(const std::string& err) {
-    if (err.empty()) return "";
-    if (err.find("warning") != std::string::npos) return "warning";
-    if (err.find("error") != std::string::npos) return "error";
-    return err;
+// The getters' lines are said at most once a second: each test starts a second of its own
+// on the frozen clock, with nothing held back from the tests before.
+struct ofxOscMessageLines : ::testing::Test {
+    void SetUp() override {
+        now += 10000;
+        ofSetElapsedTimeMillisForTesting(now);
+        CaptureStdout();
+        CaptureStderr();
+        ofxOscMessage::sayHeldBackLines(true);
+        GetCapturedStderr();
+        GetCapturedStdout();
+    }
+    void TearDown() override { ofSetElapsedTimeMillisForTesting(-1); }
+    void nextSecond() { ofSetElapsedTimeMillisForTesting(now += 1000); }
+    static long now;
+};
+long ofxOscMessageLines::now = 0;
+
+// What a getter said: "" (nothing), "warning" (a warning on standard output) or "error" (an
+// error on standard error); anything else as it stands.
+template <typename F>
+std::string kindOfLine(F read) {
+    CaptureStdout();
+    CaptureStderr();
+    read();
+    const std::string err = GetCapturedStderr(), out = GetCapturedStdout();
+    if (out.empty() && err.empty()) return "";
+    if (err.empty() && out.rfind("OF: WARNING: ofxOscMessage::", 0) == 0) return "warning";
+    if (out.empty() && err.rfind("OF: ERROR: ofxOscMessage::", 0) == 0) return "error";
+    return out + err;
 }
 
 }  // namespace
 
-TEST(ofxOscMessage, GettersConvertAndReport) {
+TEST_F(ofxOscMessageLines, GettersConvertAndReport) {
     const ofxOscMessage m = oneOfEach();
     struct Case {
         int index;
@@ -50,16 +77,42 @@ TEST(ofxOscMessage, GettersConvertAndReport) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        CaptureStderr();
-        EXPECT_EQ(m.getArgAsInt32(c.index), c.asInt);
-        EXPECT_EQ(kindOfLine(GetCapturedStderr()), c.intLine);
-        CaptureStderr();
-        EXPECT_EQ(m.getArgAsFloat(c.index), c.asFloat);
-        EXPECT_EQ(kindOfLine(GetCapturedStderr()), c.floatLine);
-        CaptureStderr();
-        EXPECT_EQ(m.getArgAsString(c.index), c.asString);
-        EXPECT_EQ(kindOfLine(GetCapturedStderr()), c.stringLine);
+        nextSecond();
+        EXPECT_EQ(kindOfLine([&] { EXPECT_EQ(m.getArgAsInt32(c.index), c.asInt); }), c.intLine);
+        nextSecond();
+        EXPECT_EQ(kindOfLine([&] { EXPECT_EQ(m.getArgAsFloat(c.index), c.asFloat); }), c.floatLine);
+        nextSecond();
+        EXPECT_EQ(kindOfLine([&] { EXPECT_EQ(m.getArgAsString(c.index), c.asString); }), c.stringLine);
     }
+}
+
+// A tracker's short messages, a hundred a second: each kind is said once in its second, the
+// others are counted, and the count is said once the second is over.
+TEST_F(ofxOscMessageLines, EachKindIsSaidOnceASecondAndTheRestCounted) {
+    ofxOscMessage m;
+    m.setAddress("/tuio/2Dcur");
+    m.addStringArg("set");
+    m.addFloatArg(3.5f);
+    CaptureStdout();
+    CaptureStderr();
+    for (int i = 0; i < 100; ++i) {
+        m.getArgAsInt32(1);   // a float, truncated
+        m.getArgAsFloat(2);   // missing
+        m.getArgAsInt32(5);   // missing too: the same kind
+    }
+    ofxOscMessage::sayHeldBackLines();  // the second is not over: nothing yet
+    std::string out = GetCapturedStdout(), err = GetCapturedStderr();
+    EXPECT_EQ(out, "OF: WARNING: ofxOscMessage::getArgAsInt32: argument 1 of \"/tuio/2Dcur\" is a float, truncated\n");
+    EXPECT_EQ(err, "OF: ERROR: ofxOscMessage::getArgAsFloat: no argument 2 in \"/tuio/2Dcur\", which has 2\n");
+
+    nextSecond();
+    CaptureStdout();
+    CaptureStderr();
+    ofxOscMessage::sayHeldBackLines();
+    out = GetCapturedStdout();
+    err = GetCapturedStderr();
+    EXPECT_EQ(out, "OF: WARNING: ofxOscMessage::getArgAsInt32: 99 more floats truncated\n");
+    EXPECT_EQ(err, "OF: ERROR: ofxOscMessage: 199 more reads of arguments that are not there\n");
 }
 
 TEST(ofxOscMessage, FloatsOutsideTheIntRangeSaturate) {
@@ -75,9 +128,9 @@ TEST(ofxOscMessage, FloatsOutsideTheIntRangeSaturate) {
     for (const Case& c : cases) {
         ofxOscMessage m;
         m.addFloatArg(c.in);
-        CaptureStderr();
+        CaptureStdout();
         EXPECT_EQ(m.getArgAsInt32(0), c.out) << c.in;
-        GetCapturedStderr();
+        GetCapturedStdout();
     }
 }
 

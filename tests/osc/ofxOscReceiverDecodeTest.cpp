@@ -65,23 +65,41 @@ TEST(ofxOscReceiverDecode, KeepsIntsFloatsAndStrings) {
     EXPECT_EQ(got[0].getArgAsFloat(2), 0.25f);
 }
 
-TEST(ofxOscReceiverDecode, LeavesOutOtherTypesWithOneLineEach) {
+// One line for the first argument left out, a count for the rest: a message of 65 000 such
+// arguments must not write 65 000 lines.
+TEST(ofxOscReceiverDecode, LeavesOutOtherTypesWithOneLineAndACount) {
     const char blob[3] = {1, 2, 3};
     Writer w;
     w.out << osc::BeginMessage("/mix") << int64_t(1) << "a" << 2.0 << true << osc::OscNil << osc::Blob(blob, 3)
           << osc::Symbol("sym") << 'c' << int32_t(4) << osc::BeginArray << 5.0f << osc::EndArray << osc::EndMessage;
-    ofxOscReceiver r;
     CaptureStdout();
-    ASSERT_TRUE(r.decodeDatagram(w.datagram().data(), w.out.Size()));
+    std::vector<ofxOscMessage> got;
+    {
+        ofxOscReceiver r;
+        ASSERT_TRUE(r.decodeDatagram(w.datagram().data(), w.out.Size()));
+        got = drain(r);
+    }
     std::string out = GetCapturedStdout();
     // int64, double, true, nil, blob, symbol, char and the two array marks.
-    EXPECT_EQ(countLines(out, "message argument is not int, float, or string\n"), 9);
-    auto got = drain(r);
+    EXPECT_EQ(out, "OF: WARNING: message argument is not int, float, or string\n"
+                   "OF: WARNING: 8 more message arguments were not int, float, or string\n");
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].getNumArgs(), 3);
     EXPECT_EQ(got[0].getArgAsString(0), "a");
     EXPECT_EQ(got[0].getArgAsInt32(1), 4);
     EXPECT_EQ(got[0].getArgAsFloat(2), 5.0f);
+
+    Datagram flags = bytes("/mix\0\0\0\0,");
+    flags.insert(flags.end(), 65000, 'T');
+    flags.resize(flags.size() + 4 - flags.size() % 4, '\0');
+    CaptureStdout();
+    {
+        ofxOscReceiver r;
+        ASSERT_TRUE(r.decodeDatagram(flags.data(), flags.size()));
+    }
+    out = GetCapturedStdout();
+    EXPECT_EQ(out, "OF: WARNING: message argument is not int, float, or string\n"
+                   "OF: WARNING: 64999 more message arguments were not int, float, or string\n");
 }
 
 TEST(ofxOscReceiverDecode, UnpacksNestedBundlesInOrder) {

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "oscTestPackets.h"
@@ -117,6 +120,36 @@ TEST_F(testAppTest, OnlyReleasingLowerCaseRResets) {
     EXPECT_EQ(app.appState, 0);
     app.keyReleased('r');  // again in the title: the kitchen is rebuilt, the title stays
     EXPECT_EQ(app.appState, 0);
+}
+
+// A resize and a key press reach the kitchen in the title as well as while it runs.
+TEST_F(testAppTest, ResizesAndKeyPressesReachTheKitchenInEitherState) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kitchen-app-keys-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (int state : {0, 2}) {
+        SCOPED_TRACE(state);
+        if (state == 2) app.mouseReleased(1, 1, 0);
+        ASSERT_EQ(app.appState, state);
+        ofSetWindowSizeForTesting(800, 600);
+        app.windowResized(800, 600);
+        EXPECT_EQ(app.kitchen.menu.origin, ofVec3f(400, 600, 0));
+        EXPECT_EQ(app.kitchen.stoves[0].pot.getOrigin(), ofVec3f(400, 200, 0));
+        ofSetWindowSizeForTesting(1024, 768);
+        app.windowResized(1024, 768);
+
+        ofSetDataPathRoot(folder.string());
+        app.keyPressed('s');
+        ofSetDataPathRoot(KITCHEN_DATA_DIR);
+        size_t shots = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            shots += entry.path().filename().string().rfind("screenshot_", 0) == 0;
+            std::filesystem::remove(entry.path());
+        }
+        EXPECT_EQ(shots, 1u) << "'s' saves a screenshot";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(testAppTest, ATouchReleaseLeavesTheTitle) {
