@@ -26,10 +26,9 @@ void ofLogThrottle::sayHeldBack(bool evenWithinTheSecond) {
     if (evenWithinTheSecond || !withinTheSecond(now)) sayCount();
 }
 
-// A clock that went back (restarted by the toolkit, or set by a test) ends the second.
-bool ofLogThrottle::withinTheSecond(unsigned long now) const {
-    return saidAny && now >= lastSaid && now - lastSaid < 1000;
-}
+// A clock that went back (restarted by the toolkit, or set by a test) ends the second: the
+// unsigned difference is then far above a second.
+bool ofLogThrottle::withinTheSecond(unsigned long now) const { return saidAny && now - lastSaid < 1000; }
 
 void ofLogThrottle::sayCount() {
     if (heldBack == 0) return;
