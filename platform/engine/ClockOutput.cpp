@@ -28,6 +28,8 @@ void ClockOutput::run(Mixer& mixer) {
     float mix[2 * kBlockFrames];
     int16_t pcm[2 * kBlockFrames];
     auto due = Clock::now();
+    uint64_t tapped = 0;  // frames the tap took
+    bool dropping = false;
     while (running_.load(std::memory_order_relaxed)) {
         mixer.render(mix, kBlockFrames);
         if (tap_) {
@@ -36,10 +38,17 @@ void ClockOutput::run(Mixer& mixer) {
                 float v = std::fmax(-1.0f, std::fmin(1.0f, mix[i]));
                 pcm[i] = int16_t(std::lrint(v * 32767.0f));
             }
-            if (tap_->writable() >= size_t(2 * kBlockFrames))
+            if (tap_->writable() >= size_t(2 * kBlockFrames)) {
                 tap_->push(pcm, 2 * kBlockFrames);
-            else
+                tapped += kBlockFrames;
+                dropping = false;
+            } else {
+                // Only the first gap is kept until it is taken: the earliest is the one to tell.
+                uint64_t none = kNoGap;
+                if (!dropping) gapAt_.compare_exchange_strong(none, tapped);
+                dropping = true;
                 dropped_.fetch_add(1, std::memory_order_relaxed);
+            }
         }
         due += block;
         auto now = Clock::now();

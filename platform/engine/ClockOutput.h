@@ -27,8 +27,13 @@ public:
     bool start(Mixer& mixer) override;
     void stop() override;
 
+    static constexpr uint64_t kNoGap = ~uint64_t(0);
+
     // Blocks the tap could not take.
     uint64_t droppedBlocks() const { return dropped_.load(); }
+    // Where the first block dropped since the last call would have been in what the tap
+    // received, in frames; kNoGap when none was dropped. Any one thread.
+    uint64_t takeGap() { return gapAt_.exchange(kNoGap); }
 
 private:
     void run(Mixer& mixer);
@@ -37,6 +42,7 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> dropped_{0};
+    std::atomic<uint64_t> gapAt_{kNoGap};
 };
 
 }  // namespace engine
