@@ -1,9 +1,12 @@
 # Two commands do all the set-up: `make run` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+# The tests of the threads the platform starts: the audio thread, the decoder, the OSC listener.
+TSAN_TESTS = engine_tests sound_engine_tests sound_calls_tests osc_message_tests osc_decode_tests osc_socket_tests
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-sanitize run test test-sanitize soak bench clean
+.PHONY: all deps build build-sanitize build-tsan run test test-sanitize test-tsan soak bench clean
 
 all: build
 
@@ -32,6 +35,13 @@ build-sanitize: deps
 test-sanitize: build-sanitize
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosanitize
 
+build-tsan: deps
+	@[ -f $(TSAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(TSAN_BUILD) -G "$$(command -v ninja >/dev/null && echo Ninja || echo Unix\ Makefiles)" -DCMAKE_BUILD_TYPE=Debug -DKITCHEN_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+
+test-tsan: build-tsan
+	@cd $(TSAN_BUILD)/tests && for t in $(TSAN_TESTS); do TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./$$t --gtest_brief=1 || exit 1; done
+
 # The soak of the sanitizer build at length (two minutes of it run in test-sanitize).
 SOAK_SECONDS ?= 600
 soak: build-sanitize
@@ -42,4 +52,4 @@ bench: build
 	@scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -1,13 +1,9 @@
 #include "EngineSystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
-#include <thread>
 
 #include "ClockOutput.h"
 #include "PortAudioOutput.h"
@@ -37,25 +33,24 @@ EngineSystem::~EngineSystem() {
     mixer_.reset();
 }
 
-FMOD_RESULT EngineSystem::init(int maxChannels, FMOD_INITFLAGS flags) {
+FMOD_RESULT EngineSystem::init(int maxChannels, FMOD_INITFLAGS flags, const OutputConfig& config) {
     if (mixer_) return FMOD_ERR_INITIALIZED;
     if (maxChannels < 1 || maxChannels > kMaxChannels || flags != FMOD_INIT_NORMAL) return FMOD_ERR_INVALID_PARAM;
-
-    const char* choice = std::getenv("KITCHEN_AUDIO_OUTPUT");
-    std::string wanted = choice ? choice : "";
-    if (wanted == "null") return start(std::make_unique<ClockOutput>(), maxChannels);
-    if (wanted.rfind("wav:", 0) == 0) {
-        std::string path = wanted.substr(4);
-        if (start(std::make_unique<WavFileOutput>(path), maxChannels) == FMOD_OK) return FMOD_OK;
-        std::fprintf(stderr, "sound engine: cannot write \"%s\"; the mix goes to the silent output\n", path.c_str());
+    if (config.kind == OutputConfig::Silent) return start(std::make_unique<ClockOutput>(), maxChannels);
+    if (config.kind == OutputConfig::WavFile) {
+        if (start(std::make_unique<WavFileOutput>(config.path), maxChannels) == FMOD_OK) return FMOD_OK;
+        std::fprintf(stderr, "sound engine: cannot write \"%s\"; the mix goes to the silent output\n", config.path.c_str());
         return start(std::make_unique<ClockOutput>(), maxChannels);
     }
-    if (!wanted.empty())
-        std::fprintf(stderr, "sound engine: KITCHEN_AUDIO_OUTPUT=\"%s\" is neither null nor wav:PATH; using the audio device\n",
-                     wanted.c_str());
     if (start(std::make_unique<PortAudioOutput>(), maxChannels) == FMOD_OK) return FMOD_OK;
     std::fprintf(stderr, "sound engine: no audio device could be opened; the mix goes to the silent output\n");
     return start(std::make_unique<ClockOutput>(), maxChannels);
+}
+
+FMOD_RESULT EngineSystem::init(int maxChannels, std::unique_ptr<AudioOutput> output) {
+    if (mixer_) return FMOD_ERR_INITIALIZED;
+    if (maxChannels < 1 || maxChannels > kMaxChannels || !output) return FMOD_ERR_INVALID_PARAM;
+    return start(std::move(output), maxChannels);
 }
 
 FMOD_RESULT EngineSystem::start(std::unique_ptr<AudioOutput> output, int maxChannels) {
@@ -91,19 +86,44 @@ FMOD_RESULT EngineSystem::renderOffline(float* out, unsigned frames) {
     return FMOD_OK;
 }
 
+// A stalled output fills the ring; no call waits for it to drain. Changes that a later
+// one replaces (volume, pan, cutoff) stop taking room at half, so what cannot be redone
+// (starts, stops, jumps) still finds its place; a full ring is FMOD_ERR_OUTPUT at once.
 bool EngineSystem::send(const MixCommand& command) {
     if (mixer_->send(command)) return true;
-    if (offline_) {
-        // No audio thread: the caller's thread takes the commands in itself.
-        mixer_->applyCommands();
-        return mixer_->send(command);
-    }
-    // Only a stalled output lets the ring fill up; wait a little for it, never forever.
-    for (int tries = 0; tries < 500; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (mixer_->send(command)) return true;
-    }
-    return false;
+    if (!offline_) return false;
+    // No audio thread: the caller's thread takes the commands in itself.
+    mixer_->applyCommands();
+    return mixer_->send(command);
+}
+
+bool EngineSystem::roomForChanges() {
+    if (mixer_->queued() < Mixer::kCommandRoom / 2) return true;
+    if (!offline_) return false;
+    mixer_->applyCommands();
+    return true;
+}
+
+// Held back while the ring fills up, sent by a later call or update once it has room.
+void EngineSystem::sendGains(int slot) {
+    ChannelSlot& ch = channels_[size_t(slot)];
+    ch.gainsPending = true;
+    if (!roomForChanges()) return;
+    MixCommand c = commandFor(MixCommand::Gains, slot);
+    c.volume = ch.volume;
+    c.pan = ch.pan;
+    ch.gainsPending = !send(c);
+}
+
+void EngineSystem::sendCutoff(int unit) {
+    UnitSlot& u = units_[size_t(unit)];
+    u.cutoffPending = true;
+    if (!roomForChanges()) return;
+    MixCommand c;
+    c.type = MixCommand::UnitCutoff;
+    c.unit = uint16_t(unit);
+    c.cutoff = u.cutoff;
+    u.cutoffPending = !send(c);
 }
 
 MixCommand EngineSystem::commandFor(MixCommand::Type type, int slot) const {
@@ -116,13 +136,20 @@ MixCommand EngineSystem::commandFor(MixCommand::Type type, int slot) const {
 
 FMOD_RESULT EngineSystem::update() {
     if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    for (size_t i = 0; i < units_.size(); ++i)
+        if (units_[i].cutoffPending) sendCutoff(int(i));
+    FMOD_RESULT result = FMOD_OK;
     for (size_t i = 0; i < channels_.size(); ++i) {
         ChannelSlot& ch = channels_[i];
-        if (!refreshEnded(int(i)) || !ch.held) continue;
-        if (!send(commandFor(MixCommand::Go, int(i)))) return FMOD_ERR_OUTPUT;
-        ch.held = false;
+        if (!refreshEnded(int(i))) continue;
+        if (ch.gainsPending) sendGains(int(i));
+        if (!ch.held) continue;
+        if (send(commandFor(MixCommand::Go, int(i))))
+            ch.held = false;
+        else
+            result = FMOD_ERR_OUTPUT;
     }
-    return FMOD_OK;
+    return result;
 }
 
 // --- Sounds --------------------------------------------------------------------------
@@ -205,12 +232,14 @@ EngineSystem::ChannelSlot* EngineSystem::channelOf(uint32_t h) {
     return &ch;
 }
 
-void EngineSystem::halt(int slot) {
+bool EngineSystem::halt(int slot) {
     ChannelSlot& ch = channels_[size_t(slot)];
-    send(commandFor(MixCommand::Stop, slot));
+    if (!send(commandFor(MixCommand::Stop, slot))) return false;
     ch.active = false;
     ch.held = false;
+    ch.gainsPending = false;
     ch.freed = ++clock_;
+    return true;
 }
 
 FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, bool paused, uint32_t& channel) {
@@ -242,14 +271,15 @@ FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, boo
     ch.frequency = float(s->data->sampleRate);
     ch.loop = s->loop;
     ch.paused = paused;
+    ch.gainsPending = false;
     ch.seq += 1;
     ch.setPosition = 0;
 
     MixCommand c = commandFor(MixCommand::Start, pick);
     c.seq = ch.seq;
     c.sound = s->data.get();
-    c.a = ch.frequency;
-    c.flag = paused;
+    c.frequency = ch.frequency;
+    c.paused = paused;
     c.loop = ch.loop;
     if (!send(c)) {
         ch.active = false;
@@ -263,11 +293,8 @@ FMOD_RESULT EngineSystem::setVolume(uint32_t channel, float volume) {
     ChannelSlot* ch = channelOf(channel);
     if (!ch) return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(volume)) return FMOD_ERR_INVALID_FLOAT;
-    MixCommand c = commandFor(MixCommand::Gains, indexOf(channel));
-    c.a = volume;
-    c.b = ch->pan;
-    if (!send(c)) return FMOD_ERR_OUTPUT;
     ch->volume = volume;
+    sendGains(indexOf(channel));
     return FMOD_OK;
 }
 
@@ -275,11 +302,8 @@ FMOD_RESULT EngineSystem::setPan(uint32_t channel, float pan) {
     ChannelSlot* ch = channelOf(channel);
     if (!ch) return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(pan)) return FMOD_ERR_INVALID_FLOAT;
-    MixCommand c = commandFor(MixCommand::Gains, indexOf(channel));
-    c.a = ch->volume;
-    c.b = pan;
-    if (!send(c)) return FMOD_ERR_OUTPUT;
     ch->pan = pan;
+    sendGains(indexOf(channel));
     return FMOD_OK;
 }
 
@@ -288,7 +312,7 @@ FMOD_RESULT EngineSystem::setFrequency(uint32_t channel, float hz) {
     if (!ch) return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(hz)) return FMOD_ERR_INVALID_FLOAT;
     MixCommand c = commandFor(MixCommand::Frequency, indexOf(channel));
-    c.a = hz;
+    c.frequency = hz;
     if (!send(c)) return FMOD_ERR_OUTPUT;
     ch->frequency = hz;
     return FMOD_OK;
@@ -317,7 +341,7 @@ FMOD_RESULT EngineSystem::setPaused(uint32_t channel, bool paused) {
     ChannelSlot* ch = channelOf(channel);
     if (!ch) return FMOD_ERR_INVALID_HANDLE;
     MixCommand c = commandFor(MixCommand::Pause, indexOf(channel));
-    c.flag = paused;
+    c.paused = paused;
     if (!send(c)) return FMOD_ERR_OUTPUT;
     ch->paused = paused;
     return FMOD_OK;
@@ -325,8 +349,7 @@ FMOD_RESULT EngineSystem::setPaused(uint32_t channel, bool paused) {
 
 FMOD_RESULT EngineSystem::stop(uint32_t channel) {
     if (!channelOf(channel)) return FMOD_ERR_INVALID_HANDLE;
-    halt(indexOf(channel));
-    return FMOD_OK;
+    return halt(indexOf(channel)) ? FMOD_OK : FMOD_ERR_OUTPUT;
 }
 
 FMOD_RESULT EngineSystem::isPlaying(uint32_t channel, FMOD_BOOL* playing) {
@@ -401,20 +424,19 @@ FMOD_RESULT EngineSystem::setUnitParameter(uint32_t unit, int index, float value
     UnitSlot* u = unitOf(unit);
     if (!u) return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(value)) return FMOD_ERR_INVALID_FLOAT;
-    MixCommand c;
-    c.unit = uint16_t(indexOf(unit));
     if (index == FMOD_DSP_LOWPASS_CUTOFF) {
         const float highest = std::min(kHighestCutoff, 0.45f * float(mixer_->mixRate()));
-        c.type = MixCommand::UnitCutoff;
-        c.a = std::min(highest, std::max(kLowestCutoff, value));
-    } else if (index == FMOD_DSP_LOWPASS_RESONANCE) {
-        c.type = MixCommand::UnitResonance;
-        c.a = std::min(kHighestResonance, std::max(kLowestResonance, value));
-    } else {
-        return FMOD_ERR_INVALID_PARAM;
+        u->cutoff = std::min(highest, std::max(kLowestCutoff, value));
+        sendCutoff(indexOf(unit));
+        return FMOD_OK;
     }
+    if (index != FMOD_DSP_LOWPASS_RESONANCE) return FMOD_ERR_INVALID_PARAM;
+    MixCommand c;
+    c.type = MixCommand::UnitResonance;
+    c.unit = uint16_t(indexOf(unit));
+    c.resonance = std::min(kHighestResonance, std::max(kLowestResonance, value));
     if (!send(c)) return FMOD_ERR_OUTPUT;
-    (index == FMOD_DSP_LOWPASS_CUTOFF ? u->cutoff : u->resonance) = c.a;
+    u->resonance = c.resonance;
     return FMOD_OK;
 }
 
@@ -461,7 +483,7 @@ FMOD_RESULT EngineSystem::setBypass(uint32_t unit, bool bypass) {
     MixCommand c;
     c.type = MixCommand::UnitBypass;
     c.unit = uint16_t(indexOf(unit));
-    c.flag = bypass;
+    c.bypass = bypass;
     if (!send(c)) return FMOD_ERR_OUTPUT;
     u->bypass = bypass;
     return FMOD_OK;

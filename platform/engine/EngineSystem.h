@@ -5,6 +5,7 @@
 // mixer reports back (positions, ends) is read from its atomics.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AudioOutput.h"
@@ -25,13 +26,23 @@ public:
         return kind << 28 | uint32_t(index) << 16 | gen;
     }
 
+    // Where the mix goes, chosen by the caller (the C layer reads it from the environment).
+    struct OutputConfig {
+        enum Kind { Device, Silent, WavFile };
+        Kind kind = Device;
+        std::string path;  // WavFile
+    };
+
     EngineSystem() = default;
     // Stops the audio thread first, then frees the mixer and the sounds.
     ~EngineSystem();
     EngineSystem(const EngineSystem&) = delete;
     EngineSystem& operator=(const EngineSystem&) = delete;
 
-    FMOD_RESULT init(int maxChannels, FMOD_INITFLAGS flags);
+    // Opens the configured output, falling back to the silent one (said on standard error).
+    FMOD_RESULT init(int maxChannels, FMOD_INITFLAGS flags, const OutputConfig& config);
+    // Mixes into the given output, with no fallback.
+    FMOD_RESULT init(int maxChannels, std::unique_ptr<AudioOutput> output);
     FMOD_RESULT initOffline(int maxChannels, int mixRate);
     FMOD_RESULT renderOffline(float* out, unsigned frames);
     FMOD_RESULT update();
@@ -75,6 +86,7 @@ private:
         uint64_t started = 0, freed = 0;
         float volume = 1.0f, pan = 0.5f, frequency = 44100.0f;
         bool loop = false, paused = false;
+        bool gainsPending = false;  // volume and pan not sent yet (the ring was filling up)
         uint32_t seq = 0;         // counts starts and jumps; the mixer echoes it with positions
         uint32_t setPosition = 0;  // position of the last start or jump
     };
@@ -86,17 +98,21 @@ private:
         uint16_t channelGen = 0;
         float cutoff = Lowpass::kDefaultCutoff, resonance = Lowpass::kDefaultResonance;
         bool bypass = false;
+        bool cutoffPending = false;
     };
 
     FMOD_RESULT start(std::unique_ptr<AudioOutput> output, int maxChannels);
     bool send(const MixCommand& command);
+    bool roomForChanges();
+    void sendGains(int slot);
+    void sendCutoff(int unit);
     MixCommand commandFor(MixCommand::Type type, int slot) const;
     SoundSlot* soundOf(uint32_t handle);
     ChannelSlot* channelOf(uint32_t handle);
     UnitSlot* unitOf(uint32_t handle);
     bool refreshEnded(int slot);
     bool onLiveChannel(const UnitSlot& unit);
-    void halt(int slot);
+    bool halt(int slot);
     static uint16_t nextGen(uint16_t gen) { return gen == 0xFFFF ? 1 : uint16_t(gen + 1); }
     static int indexOf(uint32_t handle) { return int(handle >> 16 & 0xFFF); }
     static uint16_t genOf(uint32_t handle) { return uint16_t(handle & 0xFFFF); }

@@ -1,5 +1,6 @@
 #pragma once
-// One change from the main thread to the mixer, carried through the command ring.
+// One change from the main thread to the mixer, carried through the command ring. Each
+// type reads only the fields named beside it.
 #include <cstdint>
 
 #include "SoundData.h"
@@ -8,31 +9,35 @@ namespace engine {
 
 struct MixCommand {
     enum Type : uint8_t {
-        Start,          // slot, gen, seq, sound, a = frequency, flag = paused, loop
+        Start,          // slot, gen, seq, sound, frequency, paused, loop
         Go,             // slot, gen: a started channel begins to sound
         Stop,           // slot, gen
-        Gains,          // slot, gen, a = volume, b = pan
-        Pause,          // slot, gen, flag = paused
-        Frequency,      // slot, gen, a = Hz
+        Gains,          // slot, gen, volume, pan
+        Pause,          // slot, gen, paused
+        Frequency,      // slot, gen, frequency
         Loop,           // slot, gen, loop
         Position,       // slot, gen, seq, position
         UnitReset,      // unit
-        UnitCutoff,     // unit, a = Hz
-        UnitResonance,  // unit, a = Q
-        UnitBypass,     // unit, flag = bypass
+        UnitCutoff,     // unit, cutoff
+        UnitResonance,  // unit, resonance
+        UnitBypass,     // unit, bypass
         UnitAttach,     // unit, slot, gen
         UnitDetach      // unit
     };
     Type type = Start;
-    bool flag = false;
+    bool paused = false;
     bool loop = false;
+    bool bypass = false;
     uint16_t slot = 0;
     uint16_t gen = 0;
     uint16_t unit = 0;
     uint32_t seq = 0;
-    uint32_t position = 0;
-    float a = 0.0f;
-    float b = 0.0f;
+    uint32_t position = 0;  // PCM sample
+    float frequency = 0.0f;  // Hz
+    float volume = 0.0f;
+    float pan = 0.0f;
+    float cutoff = 0.0f;     // Hz
+    float resonance = 0.0f;  // Q
     const SoundData* sound = nullptr;
 };
 

@@ -34,7 +34,7 @@ Mixer::Mixer(int mixRate, int channels, int units)
       startFrames_(std::max(16, mixRate / 1000)),
       channelCount_(channels),
       unitCount_(units),
-      commands_(8192),
+      commands_(kCommandRoom),
       voices_(new Voice[channels]),
       tails_(new Tail[channels]),
       units_(new Lowpass[units]),
@@ -127,8 +127,8 @@ void Mixer::apply(const MixCommand& c) {
             v.seq = c.seq;
             v.sound = c.sound;
             v.loop = c.loop;
-            v.paused = c.flag;
-            v.step = double(c.a) / mixRate_;
+            v.paused = c.paused;
+            v.step = double(c.frequency) / mixRate_;
             retarget(v);
             publish(c.slot, v);
             return;
@@ -139,13 +139,13 @@ void Mixer::apply(const MixCommand& c) {
             units_[c.unit].reset(mixRate_, rampFrames_);
             return;
         case MixCommand::UnitCutoff:
-            if (c.unit < unitCount_) units_[c.unit].setCutoff(c.a);
+            if (c.unit < unitCount_) units_[c.unit].setCutoff(c.cutoff);
             return;
         case MixCommand::UnitResonance:
-            if (c.unit < unitCount_) units_[c.unit].setResonance(c.a);
+            if (c.unit < unitCount_) units_[c.unit].setResonance(c.resonance);
             return;
         case MixCommand::UnitBypass:
-            if (c.unit < unitCount_) units_[c.unit].setBypass(c.flag);
+            if (c.unit < unitCount_) units_[c.unit].setBypass(c.bypass);
             return;
         case MixCommand::UnitDetach:
             if (c.unit < unitCount_) detachUnit(c.unit);
@@ -164,16 +164,16 @@ void Mixer::apply(const MixCommand& c) {
             v->active = false;
             break;
         case MixCommand::Gains:
-            v->volume = c.a;
-            v->pan = c.b;
+            v->volume = c.volume;
+            v->pan = c.pan;
             retarget(*v);
             break;
         case MixCommand::Pause:
-            v->paused = c.flag;
+            v->paused = c.paused;
             retarget(*v);
             break;
         case MixCommand::Frequency:
-            v->step = double(c.a) / mixRate_;
+            v->step = double(c.frequency) / mixRate_;
             break;
         case MixCommand::Loop:
             v->loop = c.loop;

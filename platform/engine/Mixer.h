@@ -19,15 +19,16 @@ class Mixer {
 public:
     static constexpr int kUnitsPerChannel = 4;
     static constexpr int kChunkFrames = 64;
+    static constexpr int kCommandRoom = 8192;
 
     Mixer(int mixRate, int channels, int units);
 
     int mixRate() const { return mixRate_; }
-    // Length of every fade and parameter ramp (about 5 ms).
-    int rampFrames() const { return rampFrames_; }
 
     // Main thread. False when the ring is full.
     bool send(const MixCommand& command) { return commands_.push(command); }
+    // Main thread: commands sent and not yet taken in.
+    size_t queued() const { return commands_.capacity() - commands_.writable(); }
     // The last position published for a slot: (seq << 32) | PCM sample.
     uint64_t published(int slot) const { return published_[slot].load(std::memory_order_acquire); }
     // The generation of the slot's last voice that ended by itself (a sound played once).
@@ -78,7 +79,7 @@ private:
     void publish(int slot, const Voice& voice);
 
     const int mixRate_;
-    const int rampFrames_;
+    const int rampFrames_;  // every fade and parameter ramp (about 5 ms)
     const int startFrames_;  // a start from silence fades in over these
     const int channelCount_;
     const int unitCount_;

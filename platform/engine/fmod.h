@@ -4,8 +4,12 @@
  * shared; channels are mixed on an audio thread of the engine's own.
  *
  * Threads: every function here is called from one thread, the program's main thread
- * ("main thread only"). None of them waits for the audio thread, except where a function
- * says it blocks. Handles (FMOD_SOUND*, FMOD_CHANNEL*, FMOD_DSP*) are checked values, never
+ * ("main thread only"; the thread that created the system, asserted in debug builds).
+ * None of them waits for the audio thread, except where a function says it blocks. An
+ * output that stops rendering (a stalled device) lets the mixer's command queue fill up:
+ * volume, pan and cutoff then keep only their latest value and are sent once there is
+ * room again, and a call whose change finds the queue full answers FMOD_ERR_OUTPUT at
+ * once. Handles (FMOD_SOUND*, FMOD_CHANNEL*, FMOD_DSP*) are checked values, never
  * dereferenced: a stale or wrong handle answers FMOD_ERR_INVALID_HANDLE and changes nothing.
  *
  * Output is chosen by the environment variable KITCHEN_AUDIO_OUTPUT:
@@ -43,7 +47,7 @@ typedef enum {
     FMOD_ERR_UNINITIALIZED,   /* the system was not initialised yet */
     FMOD_ERR_INITIALIZED,     /* the system was initialised already */
     FMOD_ERR_MEMORY,          /* out of memory, or no free low-pass unit */
-    FMOD_ERR_OUTPUT           /* the output stopped taking the mixer's commands */
+    FMOD_ERR_OUTPUT           /* the output stopped taking the mixer's commands: try again later */
 } FMOD_RESULT;
 
 /* Sound and channel modes. */

@@ -1,11 +1,17 @@
 // The C functions: each finds the system a handle belongs to and hands on to it.
 // Handles carry the system's serial number in their upper 32 bits, so a handle of a closed
 // system, or of another one, is recognised and refused.
+#include <cassert>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineSystem.h"
 #include "engineOffline.h"
+#include "engineOutput.h"
 #include "fmod.h"
 
 using engine::EngineSystem;
@@ -17,6 +23,7 @@ namespace {
 struct LiveSystem {
     uint32_t serial;
     EngineSystem* system;
+    std::thread::id thread;  // the one that created it, the only one that may call it
 };
 
 // Main thread only, like every call of the interface. Never destroyed: systems are closed
@@ -31,8 +38,11 @@ EngineSystem* systemOf(const void* handle, uint32_t* word = nullptr) {
     const uint64_t value = reinterpret_cast<uintptr_t>(handle);
     const uint32_t serial = uint32_t(value >> 32);
     if (word) *word = uint32_t(value);
-    for (const LiveSystem& live : liveSystems())
-        if (live.serial == serial) return live.system;
+    for (const LiveSystem& live : liveSystems()) {
+        if (live.serial != serial) continue;
+        assert(live.thread == std::this_thread::get_id() && "engine called off its main thread");
+        return live.system;
+    }
     return nullptr;
 }
 
@@ -56,7 +66,29 @@ FMOD_RESULT withHandle(const void* handle, Call call) {
     return system ? call(*system, word) : FMOD_ERR_INVALID_HANDLE;
 }
 
+// KITCHEN_AUDIO_OUTPUT: unset for the device, "null" for the silent output, "wav:PATH".
+EngineSystem::OutputConfig outputFromEnvironment() {
+    const char* choice = std::getenv("KITCHEN_AUDIO_OUTPUT");
+    const std::string wanted = choice ? choice : "";
+    EngineSystem::OutputConfig config;
+    if (wanted == "null") {
+        config.kind = EngineSystem::OutputConfig::Silent;
+    } else if (wanted.rfind("wav:", 0) == 0) {
+        config.kind = EngineSystem::OutputConfig::WavFile;
+        config.path = wanted.substr(4);
+    } else if (!wanted.empty()) {
+        std::fprintf(stderr, "sound engine: KITCHEN_AUDIO_OUTPUT=\"%s\" is neither null nor wav:PATH; using the audio device\n",
+                     wanted.c_str());
+    }
+    return config;
+}
+
 }  // namespace
+
+FMOD_RESULT engineInitWithOutput(FMOD_SYSTEM* system, int maxchannels, std::unique_ptr<engine::AudioOutput> output) {
+    EngineSystem* s = systemAt(system);
+    return s ? s->init(maxchannels, std::move(output)) : FMOD_ERR_INVALID_HANDLE;
+}
 
 extern "C" {
 
@@ -64,7 +96,7 @@ FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM** system) {
     if (!system) return FMOD_ERR_INVALID_PARAM;
     uint32_t serial = ++lastSerial;
     if (serial == 0) serial = ++lastSerial;
-    liveSystems().push_back({serial, new EngineSystem()});
+    liveSystems().push_back({serial, new EngineSystem(), std::this_thread::get_id()});
     // The system's own handle is its serial number with an empty lower word.
     *system = reinterpret_cast<FMOD_SYSTEM*>(uintptr_t(uint64_t(serial) << 32));
     return FMOD_OK;
@@ -72,7 +104,7 @@ FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM** system) {
 
 FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAGS flags, void*) {
     EngineSystem* s = systemAt(system);
-    return s ? s->init(maxchannels, flags) : FMOD_ERR_INVALID_HANDLE;
+    return s ? s->init(maxchannels, flags, outputFromEnvironment()) : FMOD_ERR_INVALID_HANDLE;
 }
 
 FMOD_RESULT engineInitOffline(FMOD_SYSTEM* system, int maxchannels, int mixrate) {

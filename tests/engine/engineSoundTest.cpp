@@ -1,6 +1,7 @@
 // Sounds: decoding, sharing of decoded files, failures and handle checks.
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "offlineEngine.h"
@@ -143,6 +144,16 @@ TEST(EngineSystem, CallsBeforeInitAndSecondInitAreRefused) {
     ASSERT_EQ(engineInitOffline(sys, 32, 48000), FMOD_OK);
     EXPECT_EQ(engineInitOffline(sys, 32, 48000), FMOD_ERR_INITIALIZED);
     EXPECT_EQ(FMOD_System_Init(sys, 32, 0, nullptr), FMOD_ERR_INITIALIZED);
+    EXPECT_EQ(FMOD_System_Close(sys), FMOD_OK);
+}
+
+// The debug build stops a call made off the thread that created the system.
+TEST(EngineSystemDeathTest, CallsFromAnotherThreadAreCaughtInDebugBuilds) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    FMOD_SYSTEM* sys = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&sys), FMOD_OK);
+    ASSERT_EQ(engineInitOffline(sys, 4, 48000), FMOD_OK);
+    EXPECT_DEBUG_DEATH(std::thread([sys] { FMOD_System_Update(sys); }).join(), "off its main thread");
     EXPECT_EQ(FMOD_System_Close(sys), FMOD_OK);
 }
 
