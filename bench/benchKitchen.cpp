@@ -120,8 +120,8 @@ int benchKitchen::loopsInPots() const {
     return int(n);
 }
 
-void benchKitchen::queueTouches(const std::vector<tuioTracker::Cursor>& cursors) {
-    for (tuioTracker::Datagram& d : tuioTracker::frame(cursors, ++fseq))
+void benchKitchen::queueTouches(const std::vector<oscTest::Cursor>& cursors) {
+    for (oscTest::Datagram& d : oscTest::trackerFrame(cursors, ++fseq))
         app.handler.receiver.decodeDatagram(d.data(), d.size());
 }
 

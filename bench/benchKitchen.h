@@ -7,7 +7,7 @@
 
 #include "ofVec3f.h"
 #include "testApp.h"
-#include "tuioTracker.h"
+#include "oscTestPackets.h"
 
 class benchKitchen {
 public:
@@ -39,7 +39,7 @@ public:
 
     // One tracker frame of these cursors as the listener thread queues it, handled at the
     // next update.
-    void queueTouches(const std::vector<tuioTracker::Cursor>& cursors);
+    void queueTouches(const std::vector<oscTest::Cursor>& cursors);
 
     // The frame's work for the toolkit: update, then draw (after the toolkit's clear).
     void update();

@@ -66,8 +66,8 @@ bool displayAvailable() {
 
 // Fingers resting in rows of twenty across the top, clear of the pots and of the open menu,
 // each trembling a little from frame to frame as fingers do.
-std::vector<tuioTracker::Cursor> cursorsAt(int frame, int count) {
-    std::vector<tuioTracker::Cursor> cursors;
+std::vector<oscTest::Cursor> cursorsAt(int frame, int count) {
+    std::vector<oscTest::Cursor> cursors;
     for (int i = 0; i < count; ++i) {
         const float wobble = 0.002f * std::sin(0.3f * float(frame + 7 * i));
         const float x = 0.25f + 0.5f * float(i % kCursors) / float(kCursors - 1), y = 0.15f - 0.012f * float(i / kCursors);

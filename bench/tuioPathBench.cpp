@@ -12,7 +12,7 @@
 #include "ofxMirelHandler.h"
 #include "ofxOscMessage.h"
 #include "ofxOscReceiver.h"
-#include "tuioTracker.h"
+#include "oscTestPackets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,14 +27,14 @@ void report(const char* name, double value, const char* unit) { std::printf("ben
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-std::vector<tuioTracker::Cursor> cursors(int count, int frame) {
-    std::vector<tuioTracker::Cursor> out;
+std::vector<oscTest::Cursor> cursors(int count, int frame) {
+    std::vector<oscTest::Cursor> out;
     for (int i = 0; i < count; ++i)
         out.push_back({i + 1, float(i % 20) / 20 + 0.001f * float(frame % 10), float(i / 20) / 10, 0.1f, 0});
     return out;
 }
 
-size_t messagesIn(const std::vector<tuioTracker::Datagram>& frame) {
+size_t messagesIn(const std::vector<oscTest::Datagram>& frame) {
     ofxOscReceiver r;
     for (const auto& d : frame) r.decodeDatagram(d.data(), d.size());
     size_t n = 0;
@@ -48,7 +48,7 @@ size_t messagesIn(const std::vector<tuioTracker::Datagram>& frame) {
 double receiverOverUdp() {
     ofxOscReceiver receiver;
     receiver.setup(0);
-    const tuioTracker::Datagram frame = tuioTracker::frame(cursors(20, 0), 1).front();
+    const oscTest::Datagram frame = oscTest::trackerFrame(cursors(20, 0), 1).front();
     const size_t perDatagram = messagesIn({frame});
     std::atomic<size_t> taken{0};
     std::atomic<bool> stop{false};
@@ -80,7 +80,7 @@ double receiverOverUdp() {
 
 double receiverDecoding() {
     ofxOscReceiver receiver;
-    const tuioTracker::Datagram frame = tuioTracker::frame(cursors(20, 0), 1).front();
+    const oscTest::Datagram frame = oscTest::trackerFrame(cursors(20, 0), 1).front();
     const size_t perDatagram = messagesIn({frame});
     size_t decoded = 0;
     double busy = 0;
@@ -99,12 +99,12 @@ double receiverDecoding() {
 // Whole frames of moving cursors queued as the listener would, then handled by update().
 double handler(int cursorCount) {
     ofxMirelHandler h;
-    const size_t perFrame = messagesIn(tuioTracker::frame(cursors(cursorCount, 0), 1));
+    const size_t perFrame = messagesIn(oscTest::trackerFrame(cursors(cursorCount, 0), 1));
     size_t handled = 0;
     double busy = 0;
     for (int frame = 1; busy < 1.0; ++frame) {
         for (int i = 0; i < 10; ++i)
-            for (const auto& d : tuioTracker::frame(cursors(cursorCount, frame * 10 + i), frame))
+            for (const auto& d : oscTest::trackerFrame(cursors(cursorCount, frame * 10 + i), frame))
                 h.receiver.decodeDatagram(d.data(), d.size());
         const Clock::time_point t0 = Clock::now();
         h.update();

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "AudioBuffer.h"
-#include "Instrument.h"
 #include "KitchenMap.h"
 #include "Performer.h"
 #include "Playback.h"
+#include "Program.h"
 #include "Resample.h"
 #include "XvfbSession.h"
 
@@ -34,11 +34,13 @@ public:
         std::filesystem::create_directories(work);
         wav = work / "mix.wav";
         if (xvfb.display.empty()) return;
-        instrument = std::make_unique<Instrument>(xvfb.display, wav.string(), (work / "kitchen.log").string());
+        kitchenRun::Program::Options options;
+        options.env["KITCHEN_AUDIO_OUTPUT"] = "wav:" + wav.string();
+        instrument = std::make_unique<kitchenRun::Program>(KITCHEN_EXECUTABLE, xvfb.display, work / "kitchen.log", options);
         ready = hands.findWindow();
-        pause(1.0);
+        kitchenRun::pause(1.0);
         ready = ready && hands.click(512, 384);  // the title gives way to the kitchen
-        pause(0.3);
+        kitchenRun::pause(0.3);
     }
     MixSession(const MixSession&) = delete;
     MixSession& operator=(const MixSession&) = delete;
@@ -46,9 +48,6 @@ public:
         if (!::testing::Test::HasFailure()) std::filesystem::remove_all(work);
     }
 
-    static void pause(double seconds) {
-        if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    }
     // Distance of t from the grid of beats through `origin`, signed, in seconds.
     static double offBeat(double t, double origin) {
         const double beats = (t - origin) / kBeat;
@@ -68,7 +67,7 @@ public:
     // (mix time, negative when it is not heard) is the origin of the run's grid of beats.
     double startClock(int kind, int leaf, KitchenMap::Point to, const std::vector<float>& loop) {
         if (!hands.dropLoop(kind, leaf, to)) return -1.0;
-        pause(1.5);
+        kitchenRun::pause(1.5);
         learnClock();
         const std::optional<audioanalysis::AudioBuffer> early = audioanalysis::AudioBuffer::read(wav.string());
         if (!early) return -1.0;
@@ -90,7 +89,7 @@ public:
     void waitForPhase(double origin, double phase, double lead = 0.05) {
         const double earliest = now() + lead;
         const double beats = std::ceil((earliest - origin) / kBeat - phase);
-        pause(origin + (beats + phase) * kBeat - now());
+        kitchenRun::pause(origin + (beats + phase) * kBeat - now());
     }
     // Escape, then the whole mix.
     std::optional<audioanalysis::AudioBuffer> finish() {
@@ -100,7 +99,7 @@ public:
 
     XvfbSession xvfb;
     std::filesystem::path work, wav;
-    std::unique_ptr<Instrument> instrument;
+    std::unique_ptr<kitchenRun::Program> instrument;
     Performer hands;
     bool ready = false;
     Clock::time_point wavZero = Clock::now();

@@ -83,7 +83,7 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     ASSERT_FALSE(countryBass.empty());
     const Point centre = KitchenMap::pot(0);
     auto at = [&](int dx, int dy) { return KitchenMap::offset(centre, dx, dy); };
-    auto waitUntil = [&](double t) { MixSession::pause(t - session.now()); };
+    auto waitUntil = [&](double t) { kitchenRun::pause(t - session.now()); };
 
     // A start from silence, just outside the inner half, at the height of the centre (the
     // low-pass open).
@@ -120,7 +120,7 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     const double stopping = inANote(replaced, replaced + 1.0, 0.1);
     waitUntil(stopping);
     ASSERT_TRUE(hands.click(at(258, -4)));
-    MixSession::pause(0.8);
+    kitchenRun::pause(0.8);
 
     // The bass again, alone, and the reset within a note.
     ASSERT_TRUE(hands.dropLoop(KitchenMap::kBass, 0, at(140, -4), false));
@@ -130,7 +130,7 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     const double resetting = inANote(again, again + 1.0, 0.1);
     waitUntil(resetting);
     ASSERT_TRUE(hands.key("r"));
-    MixSession::pause(1.0);
+    kitchenRun::pause(1.0);
 
     const std::optional<AudioBuffer> mix = session.finish();
     ASSERT_TRUE(mix);

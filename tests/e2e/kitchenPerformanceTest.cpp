@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "AudioBuffer.h"
-#include "Instrument.h"
 #include "Levels.h"
 #include "Performer.h"
+#include "Program.h"
 #include "Spectrum.h"
 #include "XvfbSession.h"
 #include "ofImage.h"
@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+using kitchenRun::pause;
 
 std::set<fs::path> screenshotsIn(const fs::path& folder) {
     std::set<fs::path> found;
@@ -84,7 +84,9 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
         }
     } cleanup{data, screenshotsIn(data)};
 
-    Instrument instrument(xvfb.display, wav.string(), (work / "kitchen.log").string());
+    kitchenRun::Program::Options options;
+    options.env["KITCHEN_AUDIO_OUTPUT"] = "wav:" + wav.string();
+    kitchenRun::Program instrument(KITCHEN_EXECUTABLE, xvfb.display, work / "kitchen.log", options);
     Performer hands(xvfb.display);
     ASSERT_TRUE(hands.findWindow());
     pause(1.0);

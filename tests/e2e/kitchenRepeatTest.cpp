@@ -121,11 +121,11 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
         setAt.push_back(set);
         held = q.to;
         const double lastJump = MixSession::beatAfter(set, start) + ((q.jumps * q.beats) - 1) * kBeat;
-        MixSession::pause(lastJump + kBeat - session.now());
+        kitchenRun::pause(lastJump + kBeat - session.now());
     }
     const double released = session.now();
     ASSERT_TRUE(hands.release());
-    MixSession::pause(0.3);
+    kitchenRun::pause(0.3);
 
     const std::optional<AudioBuffer> recorded = session.finish();
     ASSERT_TRUE(recorded);

@@ -23,7 +23,6 @@
 
 #include "AudioBuffer.h"
 #include "Correlator.h"
-#include "Instrument.h"
 #include "MixSession.h"
 #include "KitchenMap.h"
 #include "Performer.h"
@@ -96,10 +95,10 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
         return session.now();
     };
     const double bassDropped = dropAt(KitchenMap::kBass, 0, {420, 170}, 0.3);
-    MixSession::pause(0.3);
+    kitchenRun::pause(0.3);
     // Pan half way to stovetop 1: both pots half in view, both at half gain.
     ASSERT_TRUE(hands.drag({{100, 600}, {612, 600}}));
-    MixSession::pause(0.2);
+    kitchenRun::pause(0.2);
     const Point pot1 = KitchenMap::pot(1, 0.5), pot0 = KitchenMap::pot(0, 0.5);
     const double saxDropped = dropAt(KitchenMap::kLead, 1, KitchenMap::offset(pot1, 120, 0), 0.15);
     const double hipHopDropped = dropAt(KitchenMap::kDrums, 2, KitchenMap::offset(pot1, 30, -56), 0.4);
@@ -108,7 +107,7 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     const double jazzDropped = dropAt(KitchenMap::kDrums, 3, KitchenMap::offset(pot1, 150, 74), 0.35);
     // Until the bass has reached its end and started again, and two seconds of it are heard.
     const double bassStart = MixSession::beatAfter(bassDropped, clock);
-    MixSession::pause(bassStart + 16.0 + kBeat + 2.2 - session.now());
+    kitchenRun::pause(bassStart + 16.0 + kBeat + 2.2 - session.now());
 
     const std::optional<AudioBuffer> mix = session.finish();
     ASSERT_TRUE(mix);

@@ -9,15 +9,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "AudioBuffer.h"
+#include "Folder.h"
 #include "KitchenMap.h"
 #include "Levels.h"
 #include "Performer.h"
+#include "Program.h"
+#include "TuioPort.h"
 #include "XvfbSession.h"
-#include "kitchenRun.h"
 #include "ofImage.h"
 #include "oscTestPackets.h"
 

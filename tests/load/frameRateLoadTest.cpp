@@ -29,7 +29,9 @@ const int kMostMissedFrames = 6;
 TEST(kitchenUnderTouchLoad, KeepsSixtyFramesASecondAndEveryTouch) {
     XvfbSession xvfb;
     ASSERT_FALSE(xvfb.display.empty()) << "no X server";
-    loadApp app(xvfb.display, "kitchen-load-app.log");
+    // Every frame stays in build/tests/kitchen-load-app.out, for a look when the rate falls short.
+    kitchenRun::Program app(KITCHEN_LOAD_APP, xvfb.display, "kitchen-load-app.log",
+                            loadAppOptions("null", "kitchen-load-app.out"));
     int port = 0;
     ASSERT_TRUE(app.waitFor([&](const std::string& line) { return std::sscanf(line.c_str(), "port %d", &port) == 1; }, 60))
         << "the app did not start (see build/tests/kitchen-load-app.log)";
@@ -52,19 +54,14 @@ TEST(kitchenUnderTouchLoad, KeepsSixtyFramesASecondAndEveryTouch) {
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
     for (;;) {
         touchLedger sofar;
-        fillLedger(app.output(), sofar);
+        fillLedger(app.printed(), sofar);
         if (sofar.complete(scenario.last) || Clock::now() > giveUp) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(app.stop(20)) << "the app did not leave cleanly on SIGTERM";
 
-    const std::vector<std::string> lines = app.output();
-    // Kept for a look at the frames when the rate falls short.
-    if (FILE* out = std::fopen("kitchen-load-app.out", "w")) {
-        for (const std::string& line : lines) std::fputs(line.c_str(), out);
-        std::fclose(out);
-    }
+    const std::vector<std::string> lines = app.printed();
     touchLedger ledger;
     fillLedger(lines, ledger);
     for (const std::string& problem : ledger.problems(scenario.last)) ADD_FAILURE() << problem;

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,7 +35,7 @@ using audioanalysis::AudioBuffer;
 const double kLeastFramesPerSecond = 54;
 const int kMostMissedFrames = 6;
 
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+using kitchenRun::pause;
 
 double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -61,14 +60,6 @@ std::vector<Point> circles(Point centre, int radius, int turns) {
                           centre.second + int(std::lround(radius * std::sin(a)))});
     }
     return points;
-}
-
-std::optional<SoundCount> soundCountIn(const fs::path& log) {
-    std::ifstream in(log);
-    std::string line;
-    while (std::getline(in, line))
-        if (std::optional<SoundCount> c = SoundCount::of(line)) return c;
-    return std::nullopt;
 }
 
 // The largest step between neighbouring samples against the RMS: how sharp the sharpest edge
@@ -100,7 +91,8 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     fs::remove_all(work);
     fs::create_directories(work);
     const fs::path wav = work / "mix.wav", log = work / "app.log";
-    loadApp app(xvfb.display, log.string(), "wav:" + wav.string(), KITCHEN_LOAD_APP_AS_PROGRAM);
+    kitchenRun::Program app(KITCHEN_LOAD_APP_AS_PROGRAM, xvfb.display, log,
+                            loadAppOptions("wav:" + wav.string(), (work / "app.out").string()));
     ASSERT_TRUE(app.waitFor([](const std::string& line) { return line.rfind("frame 60 ", 0) == 0; }, 60))
         << "the app did not start (see " << log << ")";
     Performer hands(xvfb.display);
@@ -133,7 +125,7 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     const Clock::time_point exited = Clock::now();
 
     // The frame loop under the pan.
-    const rate pan = rateBetween(framesOf(app.output()), panFrom, panTo);
+    const rate pan = rateBetween(framesOf(app.printed()), panFrom, panTo);
     RecordProperty("pan_fps", std::to_string(pan.framesPerSecond));
     RecordProperty("pan_longest_frame_ms", std::to_string(pan.longestFrameMs));
     std::printf("panning over four full pots: %.1f frames/s, %d missed, longest frame %.1f ms\n", pan.framesPerSecond,
@@ -143,7 +135,7 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
 
     // Fourteen loops made, the two replaced ones released, the twelve in the pots still
     // holding theirs when the sound system closed (the loops are unloaded after it).
-    const std::optional<SoundCount> sounds = soundCountIn(log);
+    const std::optional<SoundCount> sounds = SoundCount::in(app.lines());
     ASSERT_TRUE(sounds.has_value()) << "no sound count in " << log;
     EXPECT_EQ(sounds->created, 14);
     EXPECT_EQ(sounds->released, 2);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tuioTracker.h"
+#include "oscTestPackets.h"
 
 class touchLedger {
 public:
@@ -28,7 +28,7 @@ public:
     int ups() const { return count(&Life::ups); }
 
     // Every id sent has lifted (the stretch is over once this holds).
-    bool complete(const std::map<int32_t, tuioTracker::Cursor>& sent) const {
+    bool complete(const std::map<int32_t, oscTest::Cursor>& sent) const {
         for (const auto& [id, cursor] : sent) {
             auto found = lives.find(id);
             if (found == lives.end() || found->second.ups == 0) return false;
@@ -37,7 +37,7 @@ public:
     }
 
     // One line per cursor that went wrong, none when all is well.
-    std::vector<std::string> problems(const std::map<int32_t, tuioTracker::Cursor>& sent) const {
+    std::vector<std::string> problems(const std::map<int32_t, oscTest::Cursor>& sent) const {
         std::vector<std::string> out;
         for (const auto& [id, cursor] : sent) {
             auto found = lives.find(id);

@@ -100,7 +100,7 @@ TEST_F(tuioLoad, ABurstOfTwoHundredCursorsSplitOverManyDatagrams) {
     scenario.churn(20, 30);
     scenario.liftAll();
     // A 200-cursor frame does not fit one datagram: the tracker splits it.
-    ASSERT_GT(tuioTracker::frame(scenario.frames[31], 1).size(), 20u);
+    ASSERT_GT(oscTest::trackerFrame(scenario.frames[31], 1).size(), 20u);
     check(scenario);
 }
 

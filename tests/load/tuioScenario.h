@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "oscTestPackets.h"
-#include "tuioTracker.h"
 
 class tuioScenario {
 public:
@@ -55,18 +54,18 @@ public:
         auto due = std::chrono::steady_clock::now();
         int32_t fseq = 0;
         for (const auto& cursors : frames) {
-            for (const tuioTracker::Datagram& d : tuioTracker::frame(cursors, ++fseq)) tracker.send(d);
+            for (const oscTest::Datagram& d : oscTest::trackerFrame(cursors, ++fseq)) tracker.send(d);
             due += period;
             std::this_thread::sleep_until(due);
         }
     }
 
-    std::vector<std::vector<tuioTracker::Cursor>> frames;  // each frame's live cursors
-    std::map<int32_t, tuioTracker::Cursor> last;           // each id's last reported place
+    std::vector<std::vector<oscTest::Cursor>> frames;  // each frame's live cursors
+    std::map<int32_t, oscTest::Cursor> last;           // each id's last reported place
 
 private:
     struct Finger {
-        tuioTracker::Cursor cursor;
+        oscTest::Cursor cursor;
         int framesLeft;
     };
 
@@ -78,9 +77,9 @@ private:
     // Every finger trembles or slides a little, then the frame is written down.
     void step() {
         std::uniform_real_distribution<float> move(-0.004f, 0.004f);
-        std::vector<tuioTracker::Cursor> frame;
+        std::vector<oscTest::Cursor> frame;
         for (Finger& finger : live) {
-            tuioTracker::Cursor& c = finger.cursor;
+            oscTest::Cursor& c = finger.cursor;
             c.xSpeed = move(random);
             c.ySpeed = move(random);
             c.x = std::clamp(c.x + c.xSpeed, 0.02f, 0.98f);

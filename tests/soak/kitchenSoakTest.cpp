@@ -15,11 +15,13 @@
 #include <optional>
 #include <random>
 
+#include "Folder.h"
 #include "KitchenMap.h"
 #include "Performer.h"
+#include "Program.h"
 #include "SoundCount.h"
+#include "TuioPort.h"
 #include "XvfbSession.h"
-#include "kitchenRun.h"
 #include "oscTestPackets.h"
 
 namespace {
@@ -70,23 +72,11 @@ private:
                 c.x = std::clamp(c.x + (unit(rng) - 0.5f) * 0.02f, 0.0f, 1.0f);
                 c.y = std::clamp(c.y + (unit(rng) - 0.5f) * 0.02f, 0.0f, 1.0f);
             }
-            to.send(frame(down, ++fseq));
+            to.send(oscTest::tuioFrame(oscTest::idsOf(down), down, ++fseq));
             ++sent;
             pause(1.0 / 60);
         }
-        to.send(frame({}, ++fseq));
-    }
-
-    static oscTest::Datagram frame(const std::vector<oscTest::Cursor>& cursors, int32_t fseq) {
-        oscTest::Writer w;
-        w.out << osc::BeginBundleImmediate << osc::BeginMessage("/tuio/2Dcur") << "alive";
-        for (const auto& c : cursors) w.out << c.id;
-        w.out << osc::EndMessage;
-        for (const auto& c : cursors)
-            w.out << osc::BeginMessage("/tuio/2Dcur") << "set" << c.id << c.x << c.y << c.xSpeed << c.ySpeed << 0.0f
-                  << osc::EndMessage;
-        w.out << osc::BeginMessage("/tuio/2Dcur") << "fseq" << fseq << osc::EndMessage << osc::EndBundle;
-        return w.datagram();
+        to.send(oscTest::tuioFrame({}, {}, ++fseq));
     }
 
     std::mt19937 rng;
@@ -148,12 +138,6 @@ private:
     std::mt19937 rng;
 };
 
-std::optional<SoundCount> soundCountIn(const Program& p) {
-    for (const std::string& line : p.lines())
-        if (std::optional<SoundCount> c = SoundCount::of(line)) return c;
-    return std::nullopt;
-}
-
 TEST(KitchenSoak, RandomPlayUnderTheSanitizersLeavesNoReportNoLeakAndNoSoundBehind) {
     const double seconds = soakSeconds();
     const unsigned seed = soakSeed();
@@ -209,7 +193,7 @@ TEST(KitchenSoak, RandomPlayUnderTheSanitizersLeavesNoReportNoLeakAndNoSoundBehi
         EXPECT_EQ(log.find(report), std::string::npos) << program.tail(20000);
     EXPECT_TRUE(clean) << program.ending() << "\n" << program.tail(20000);
 
-    const std::optional<SoundCount> sounds = soundCountIn(program);
+    const std::optional<SoundCount> sounds = SoundCount::in(program.lines());
     ASSERT_TRUE(sounds.has_value()) << "no sound count at close\n" << program.tail();
     std::printf("soak: %d sounds created, %d released, %d open at close, %d released again\n", sounds->created,
                 sounds->released, sounds->open, sounds->again);

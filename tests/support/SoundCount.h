@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SoundCount {
     int created = -1, released = -1, open = -1, again = -1;
@@ -13,6 +14,12 @@ struct SoundCount {
         if (std::sscanf(line.c_str(), "sound engine: %d sounds created, %d released, %d open at close, %d released again",
                         &c.created, &c.released, &c.open, &c.again) == 4)
             return c;
+        return std::nullopt;
+    }
+    // The first count a program's log tells.
+    static std::optional<SoundCount> in(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            if (std::optional<SoundCount> c = of(line)) return c;
         return std::nullopt;
     }
 };
