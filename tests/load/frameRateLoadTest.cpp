@@ -22,9 +22,11 @@ using namespace loadtest;
 // Sleeping to the next frame overshoots by a little on a busy machine; a tenth below 60 is
 // still a loop that keeps its rate, a loop that falls behind its frames is far below.
 const double kLeastFramesPerSecond = 54;
-// Frames not shown in the seven seconds of load: a tenth of a second's worth at most (a
-// loop that cannot keep up under the 200 fingers misses thirty).
-const int kMostMissedFrames = 6;
+// Frames late under load, each once however late, as a share of the frames shown: a busy
+// machine holds a loop up now and then (a hold-up of 140 ms misses eight frames at once; with
+// another program taking the two cores, 8 of 410 frames came late), while a loop that cannot
+// keep up under the 200 fingers misses thirty in seven seconds.
+const double kMostLateShare = 0.05;
 
 TEST(kitchenUnderTouchLoad, KeepsSixtyFramesASecondAndEveryTouch) {
     XvfbSession xvfb;
@@ -75,13 +77,18 @@ TEST(kitchenUnderTouchLoad, KeepsSixtyFramesASecondAndEveryTouch) {
     RecordProperty("rest_fps", std::to_string(rest.framesPerSecond));
     RecordProperty("load_fps", std::to_string(load.framesPerSecond));
     RecordProperty("load_longest_frame_ms", std::to_string(load.longestFrameMs));
-    std::printf("at rest %.1f frames/s, %d missed; under load %.1f frames/s, %d missed, longest frame %.1f ms, %zu cursors\n",
-                rest.framesPerSecond, rest.missed, load.framesPerSecond, load.missed, load.longestFrameMs,
+    RecordProperty("load_late_frames", std::to_string(load.late));
+    std::printf("at rest %.1f frames/s, %d missed; under load %.1f frames/s, %d late, %d missed, longest frame %.1f ms, "
+                "%zu cursors\n",
+                rest.framesPerSecond, rest.missed, load.framesPerSecond, load.late, load.missed, load.longestFrameMs,
                 scenario.last.size());
-    EXPECT_LE(load.missed, kMostMissedFrames) << "longest frame under load " << load.longestFrameMs
-                                              << " ms (every frame in build/tests/kitchen-load-app.out)";
+    EXPECT_LE(load.late, kMostLateShare * load.shown)
+        << load.late << " of " << load.shown << " frames late under load against at most " << kMostLateShare * 100
+        << "% (" << load.missed << " missed, longest frame " << load.longestFrameMs
+                                          << " ms; every frame in build/tests/kitchen-load-app.out)";
     EXPECT_GE(load.framesPerSecond, kLeastFramesPerSecond)
-        << "at rest the loop ran " << rest.framesPerSecond << " frames/s; longest frame under load "
+        << load.framesPerSecond << " frames/s under load against at least " << kLeastFramesPerSecond
+        << "; at rest the loop ran " << rest.framesPerSecond << " frames/s; longest frame under load "
         << load.longestFrameMs << " ms (every frame in build/tests/kitchen-load-app.out)";
 }
 

@@ -61,7 +61,12 @@ void fillLedger(const std::vector<std::string>& lines, touchLedger& ledger) {
 struct rate {
     double framesPerSecond = 0;
     double longestFrameMs = 0;
-    int missed = 0;  // frames that came a whole period or more late: a frame not shown
+    int missed = 0;  // frames not shown: a frame a whole period or more late misses one or more
+    // Frames a whole period or more late, each once however late: a busy machine holds the
+    // loop up now and then, and one such hold-up misses many frames at once, while a loop
+    // that cannot keep up is late again and again.
+    int late = 0;
+    int shown = 0;
 };
 
 rate rateBetween(const std::vector<frameLine>& frames, long long from, long long to) {
@@ -74,10 +79,13 @@ rate rateBetween(const std::vector<frameLine>& frames, long long from, long long
         if (previous >= 0) {
             const double ms = double(f.micros - previous) / 1000;
             r.longestFrameMs = std::max(r.longestFrameMs, ms);
-            r.missed += std::max(0L, std::lround(ms / kFrameMs) - 1);
+            const long notShown = std::max(0L, std::lround(ms / kFrameMs) - 1);
+            r.missed += int(notShown);
+            r.late += notShown > 0;
         }
         previous = f.micros;
     }
+    r.shown = count;
     r.framesPerSecond = double(count) / (double(to - from) / 1e6);
     return r;
 }

@@ -22,6 +22,7 @@
 #include "Levels.h"
 #include "Performer.h"
 #include "SoundCount.h"
+#include "Steps.h"
 #include "XvfbSession.h"
 #include "loadApp.h"
 
@@ -33,7 +34,12 @@ using Point = KitchenMap::Point;
 using audioanalysis::AudioBuffer;
 
 const double kLeastFramesPerSecond = 54;
-const int kMostMissedFrames = 6;
+// Frames late while panning, each once however late, as a share of the frames shown (see the
+// touch load's frame rate).
+const double kMostLateShare = 0.05;
+// The music's own sharpest 10 ms reached 1.9 to 2.8 times their surroundings in the full mix,
+// in eight stretches measured, panned or not.
+const double kSharpestStepRatio = 4.0;
 
 using kitchenRun::pause;
 
@@ -62,14 +68,21 @@ std::vector<Point> circles(Point centre, int radius, int turns) {
     return points;
 }
 
-// The largest step between neighbouring samples against the RMS: how sharp the sharpest edge
-// of a stretch is for its loudness.
-double sharpness(const AudioBuffer& part) {
-    float step = 0;
-    for (long f = 1; f < part.frames; ++f)
-        for (int c = 0; c < part.channels; ++c) step = std::max(step, std::fabs(part.at(f, c) - part.at(f - 1, c)));
-    const double level = audioanalysis::rms(part);
-    return level > 0 ? step / level : 0;
+// The sharpest moment of a stretch against the music around it: for every 10 ms, its largest
+// sample step over the largest the music makes in the 100 ms on either side, as the click
+// tests measure a change. The loops are 16 s long, so that a stretch's sharpest drum hit is
+// measured against the same hit's surroundings, never against another stretch's music.
+struct Sharpest {
+    double ratio = 0, at = 0;  // at: seconds into the buffer
+};
+Sharpest sharpestAgainstItsSurroundings(const AudioBuffer& mix, double from, double to) {
+    const double window = 0.01, context = 0.1;
+    Sharpest s;
+    for (double t = from; t + window <= to; t += window / 2) {
+        const double ratio = audioanalysis::stepRatio(mix, t, t + window, context);
+        if (ratio > s.ratio) s = {ratio, t};
+    }
+    return s;
 }
 
 // The longest run of digital silence, in seconds: a mix that missed its time has holes.
@@ -128,10 +141,13 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     const rate pan = rateBetween(framesOf(app.printed()), panFrom, panTo);
     RecordProperty("pan_fps", std::to_string(pan.framesPerSecond));
     RecordProperty("pan_longest_frame_ms", std::to_string(pan.longestFrameMs));
-    std::printf("panning over four full pots: %.1f frames/s, %d missed, longest frame %.1f ms\n", pan.framesPerSecond,
-                pan.missed, pan.longestFrameMs);
-    EXPECT_GE(pan.framesPerSecond, kLeastFramesPerSecond);
-    EXPECT_LE(pan.missed, kMostMissedFrames);
+    RecordProperty("pan_late_frames", std::to_string(pan.late));
+    std::printf("panning over four full pots: %.1f frames/s, %d late, %d missed, longest frame %.1f ms\n",
+                pan.framesPerSecond, pan.late, pan.missed, pan.longestFrameMs);
+    EXPECT_GE(pan.framesPerSecond, kLeastFramesPerSecond)
+        << pan.framesPerSecond << " frames/s while panning against at least " << kLeastFramesPerSecond;
+    EXPECT_LE(pan.late, kMostLateShare * pan.shown)
+        << pan.late << " of " << pan.shown << " frames late while panning against at most " << kMostLateShare * 100 << "% (" << pan.missed << " missed, longest frame " << pan.longestFrameMs << " ms)";
 
     // Fourteen loops made, the two replaced ones released, the twelve in the pots still
     // holding theirs when the sound system closed (the loops are unloaded after it).
@@ -154,13 +170,21 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     RecordProperty("steady_rms", std::to_string(steadyLevel));
     RecordProperty("pan_rms", std::to_string(panLevel));
     RecordProperty("pan_longest_silence_ms", std::to_string(panSilence * 1000));
-    RecordProperty("steady_sharpness", std::to_string(sharpness(steady)));
-    RecordProperty("pan_sharpness", std::to_string(sharpness(panned)));
-    EXPECT_GT(steadyLevel, 0.005) << "twelve loops are heard";
-    EXPECT_GT(panLevel, 0.005);
-    EXPECT_LT(panSilence, 0.002) << "a hole in the mix while panning";
+    const Sharpest steadySharpest = sharpestAgainstItsSurroundings(*mix, inMix(steadyFrom), inMix(steadyTo));
+    // From the end of the steady stretch on: the two replacements and the whole pan.
+    const Sharpest panSharpest = sharpestAgainstItsSurroundings(*mix, inMix(steadyTo), inMix(panEnd));
+    RecordProperty("steady_sharpest_step_ratio", std::to_string(steadySharpest.ratio));
+    RecordProperty("pan_sharpest_step_ratio", std::to_string(panSharpest.ratio));
+    std::printf("sharpest step against the music around it: %.2f steady, %.2f while panning (at %.2f s of %s)\n",
+                steadySharpest.ratio, panSharpest.ratio, panSharpest.at, wav.c_str());
+    EXPECT_GT(steadyLevel, 0.005) << "twelve loops heard at an RMS of " << steadyLevel;
+    EXPECT_GT(panLevel, 0.005) << "twelve loops heard at an RMS of " << panLevel << " while panning";
+    EXPECT_LT(panSilence, 0.002) << "a hole of " << panSilence * 1000 << " ms in the mix while panning";
     EXPECT_LE(audioanalysis::peak(panned), 1.0f);
-    EXPECT_LT(sharpness(panned), 1.5 * sharpness(steady)) << "an edge sharper than the music's own while panning";
+    EXPECT_LT(panSharpest.ratio, kSharpestStepRatio)
+        << "a step " << panSharpest.ratio << " times the music's largest within 100 ms around it, at "
+        << panSharpest.at << " s of the mix, in the replacements or the pan (the music's own reached " << steadySharpest.ratio
+        << " before the pan)";
 
     if (!HasFailure()) fs::remove_all(work);
 }
