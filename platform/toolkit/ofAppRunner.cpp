@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,6 +41,7 @@ unsigned long frameNum = 0;
 float frameRate = 0;
 
 int buttonInUse = 0;
+std::optional<int> releaseDue;  // the key release that a repeat may still take back
 void (*soundShutdown)() = nullptr;
 std::atomic<bool> exitHandlerRan{false};
 volatile std::sig_atomic_t stopSignal = 0;
@@ -84,8 +86,35 @@ void onReshape(int w, int h) {
     reportSize();
 }
 
+// X repeats a held key as a release followed at once by a press, the two arriving together.
+// A release waits until the events at hand are handled (the next frame) or another input
+// comes; a press of its own key right after it takes it back. So a held key is one press
+// and one release.
+void sayDueRelease() {
+    if (!releaseDue) return;
+    const int key = *releaseDue;
+    releaseDue.reset();
+    if (app) app->keyReleased(key);
+}
+
+void keyDown(int key) {
+    if (releaseDue == key) {
+        releaseDue.reset();
+        return;
+    }
+    sayDueRelease();
+    if (app) app->keyPressed(key);
+    if (key == OF_KEY_ESC) ofExit(0);
+}
+
+void keyUp(int key) {
+    sayDueRelease();
+    releaseDue = key;
+}
+
 void onIdle() {
     if (stopSignal) ofExit(0);
+    sayDueRelease();
     // On the grid of the period, but at 60 frames a second never sooner than 16 ms after
     // the last frame.
     Clock::duration shortest = std::min<Clock::duration>(framePeriod, std::chrono::milliseconds(16));
@@ -122,6 +151,7 @@ void onDisplay() {
 }
 
 void trackMouse(int x, int y) {
+    sayDueRelease();
     if (!app) return;
     app->mouseX = x;
     app->mouseY = y;
@@ -151,22 +181,10 @@ void onPassiveMotion(int x, int y) {
     if (app) app->mouseMoved(x, y);
 }
 
-void onKey(unsigned char key, int, int) {
-    if (app) app->keyPressed(key);
-    if (key == OF_KEY_ESC) ofExit(0);
-}
-
-void onKeyUp(unsigned char key, int, int) {
-    if (app) app->keyReleased(key);
-}
-
-void onSpecialKey(int key, int, int) {
-    if (app) app->keyPressed(key | OF_KEY_MODIFIER);
-}
-
-void onSpecialKeyUp(int key, int, int) {
-    if (app) app->keyReleased(key | OF_KEY_MODIFIER);
-}
+void onKey(unsigned char key, int, int) { keyDown(key); }
+void onKeyUp(unsigned char key, int, int) { keyUp(key); }
+void onSpecialKey(int key, int, int) { keyDown(key | OF_KEY_MODIFIER); }
+void onSpecialKeyUp(int key, int, int) { keyUp(key | OF_KEY_MODIFIER); }
 
 }  // namespace
 
@@ -178,8 +196,6 @@ void ofSetupOpenGL(ofAppGlutWindow*, int w, int h, int screenMode) {
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowSize(w, h);
     glutCreateWindow(program_invocation_short_name);
-    // A held key is one press and one release: X's autorepeat would make it many of each.
-    glutIgnoreKeyRepeat(1);
     if (screenMode == OF_FULLSCREEN) glutFullScreen();
     // Closing the window returns from the main loop, and ofRunApp leaves through ofExit.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);

@@ -189,6 +189,26 @@ TEST_F(ToolkitWindow, PassesMouseAndKeysAndLeavesOnEscapeThroughTheExitHandler) 
     EXPECT_EQ(run.count("exit"), 1);
 }
 
+// A wheel's notches (X buttons 4 to 7) are no presses, also in the middle of a drag; a key
+// held down while X repeats it is one press and one release, a special key too.
+TEST_F(ToolkitWindow, AWheelIsNoButtonAndAHeldKeyIsOnePressAndOneRelease) {
+    AppRun run = runApp(xvfb->display, "keys",
+                        {{"draw 2",
+                          "mousemove --window %1 60 70 click 4 click 5 click 6 click 7 mousedown 1 click 4 "
+                          "mousemove --window %1 80 90 click 5 mouseup 1",
+                          "keydown a sleep 1.5 keyup a keydown Left sleep 1.5 keyup Left key Escape"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.count("mousePressed "), 1);
+    EXPECT_EQ(run.count("mousePressed 60 70 0"), 1);
+    EXPECT_EQ(run.count("mouseReleased "), 1);
+    EXPECT_EQ(run.count("mouseReleased 80 90 0"), 1);
+    const int left = 100 | 0x100;  // GLUT_KEY_LEFT | OF_KEY_MODIFIER
+    for (int key : {int('a'), left}) {
+        EXPECT_EQ(run.count("keyPressed " + std::to_string(key)), 1) << key;
+        EXPECT_EQ(run.count("keyReleased " + std::to_string(key)), 1) << key;
+    }
+}
+
 TEST_F(ToolkitWindow, ATerminationSignalLeavesThroughTheExitHandlerToo) {
     AppRun run = runApp(xvfb->display, "term 3");
     EXPECT_EQ(run.status, 0);
