@@ -22,6 +22,7 @@
 #include "ofGraphics.h"
 #include "ofRecordingRenderer.h"
 #include "ofRenderer.h"
+#include "ofxMirelHandler.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ const int kRounds = 6;
 const int kFramesPerRound = 100;
 const int kCursors = 20;
 const int kBurstCursors = 200;
+const int kStrayCursors = 1000;       // a frame's stray ids, beyond the live cursors' bound
+const int kStraysPerDatagram = 25;    // "set" messages in one LAN-sized datagram
 
 void report(const char* name, double value, const char* unit) { std::printf("bench %s %.3f %s\n", name, value, unit); }
 
@@ -93,7 +96,10 @@ public:
                kitchen.app.kitchen.bgPoints.size() == size_t(kCursors) && kitchen.app.kitchen.menu.draggedNodes.size() == 1;
     }
     // Listener-thread work (decoding) happens before the frame, as it does elsewhere.
-    void arrive() { kitchen.queueTouches(cursorsAt(++frame, cursors)); }
+    void arrive() {
+        kitchen.queueTouches(cursorsAt(++frame, cursors));
+        for (int first = 0; first < strays; first += kStraysPerDatagram) queueStrays(first);
+    }
     void frameWork() {
         const ofVec3f centre = benchKitchen::visiblePotCentre();
         kitchen.drag(centre.x + 100 * std::sin(0.05f * float(frame)), centre.y + 40 * std::cos(0.05f * float(frame)));
@@ -111,6 +117,20 @@ public:
     benchKitchen kitchen;
     int frame = 0;
     int cursors = kCursors;
+    int strays = 0;
+
+private:
+    // A sender of stray ids: "set" messages alone, each for an id that no "alive" lists.
+    void queueStrays(int first) {
+        oscTest::Writer w;
+        w.out << osc::BeginBundleImmediate;
+        for (int i = first; i < std::min(strays, first + kStraysPerDatagram); ++i)
+            w.out << osc::BeginMessage("/tuio/2Dcur") << "set" << int32_t(1000000 + frame * strays + i) << 0.5f << 0.5f
+                  << 0.0f << 0.0f << 0.0f << osc::EndMessage;
+        w.out << osc::EndBundle;
+        const oscTest::Datagram d = w.datagram();
+        kitchen.app.handler.receiver.decodeDatagram(d.data(), d.size());
+    }
 };
 
 void measureRecorder(kitchenScene& scene) {
@@ -139,7 +159,19 @@ void measureRecorder(kitchenScene& scene) {
             full.ms.push_back(timed(fullFrame));
         }
     }
+    // The instrument's own work with the live cursors at their bound and stray ids beyond.
+    scene.cursors = int(ofxMirelHandler::kMaxCursors);
+    scene.strays = kStrayCursors;
+    Times bound;
+    for (int i = 0; i < kFramesPerRound; ++i) {
+        scene.arrive();
+        recorder.commands.clear();
+        bound.ms.push_back(timed(fullFrame));
+    }
+    scene.cursors = kCursors;
+    scene.strays = 0;
     ofSetRenderer(nullptr);
+    report("frame_recorder_kitchen_cursor_bound_ms", bound.mean(), "ms");
     report("frame_recorder_empty_ms", empty.mean(), "ms");
     report("frame_recorder_kitchen_ms", full.mean(), "ms");
     report("frame_recorder_kitchen_p99_ms", full.percentile(0.99), "ms");
@@ -179,19 +211,34 @@ void measureGL(kitchenScene& scene, ofGLRenderer& renderer) {
     report("frame_gl_kitchen_p99_ms", full.percentile(0.99), "ms");
     report("frame_gl_ratio", full.mean() / empty.mean(), "x_empty_frame");
 
-    // A burst: two hundred fingers on the table, each with its disc and its background point.
-    scene.cursors = kBurstCursors;
-    scene.arrive();
-    toolkitFrame(true);
-    Times burst;
-    for (int i = 0; i < kFramesPerRound; ++i) {
+    // Frames of the kitchen under a load of cursors, after one to take them in.
+    auto underLoad = [&](int cursors, int strays) {
+        scene.cursors = cursors;
+        scene.strays = strays;
         scene.arrive();
-        burst.ms.push_back(timed([&] { toolkitFrame(true); }));
-        glutMainLoopEvent();
-    }
-    scene.cursors = kCursors;
+        toolkitFrame(true);
+        Times load;
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            scene.arrive();
+            load.ms.push_back(timed([&] { toolkitFrame(true); }));
+            glutMainLoopEvent();
+        }
+        scene.cursors = kCursors;
+        scene.strays = 0;
+        return load;
+    };
+    // A burst: two hundred fingers on the table, each with its disc and its background point.
+    report("frame_gl_kitchen_200_cursors_ms", underLoad(kBurstCursors, 0).mean(), "ms");
+    // A sender of stray ids: the live cursors stand at their bound, and a thousand more ids
+    // come every frame, each left out.
+    const Times bound = underLoad(int(ofxMirelHandler::kMaxCursors), kStrayCursors);
     ofSetRenderer(nullptr);
-    report("frame_gl_kitchen_200_cursors_ms", burst.mean(), "ms");
+    if (scene.kitchen.app.handler.blobs.size() != ofxMirelHandler::kMaxCursors) {
+        std::fprintf(stderr, "kitchen_frame: the live cursors are not at their bound\n");
+        std::exit(1);
+    }
+    report("frame_gl_kitchen_cursor_bound_ms", bound.mean(), "ms");
+    report("frame_gl_kitchen_cursor_bound_p99_ms", bound.percentile(0.99), "ms");
 }
 
 }  // namespace

@@ -85,8 +85,11 @@ void ofxMirelHandler::ManageBlobs(ofxOscMessage message) {
     if (message.getNumArgs() <= 1) return;
     std::vector<int32_t> alive;
     for (int i = 1; i < message.getNumArgs(); ++i) alive.push_back(message.getArgAsInt32(i));
+    // Sorted, so that a frame of many cursors, each of its datagrams led by the whole list,
+    // costs the frame little.
+    std::sort(alive.begin(), alive.end());
     for (auto blob = blobs.begin(); blob != blobs.end();) {
-        if (std::find(alive.begin(), alive.end(), blob->sessionId) != alive.end()) {
+        if (std::binary_search(alive.begin(), alive.end(), blob->sessionId)) {
             ++blob;
             continue;
         }
