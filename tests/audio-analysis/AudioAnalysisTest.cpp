@@ -66,6 +66,17 @@ TEST(AudioAnalysisLevels, FirstQuietWindowIsWhereASoundHasFallenSilent) {
     EXPECT_LT(firstQuietWindow(b, 0.1, 0.5, 0.005, 0.01), 0.0) << "sounding throughout";
 }
 
+TEST(AudioAnalysisLevels, LongestSilenceIsTheLongestRunSilentOnEveryChannel) {
+    std::vector<float> s = tone(rate, 220, 0.5);
+    for (double at : {0.2, 0.5})
+        for (long i = 0; i < std::lround((at == 0.2 ? 0.010 : 0.030) * rate); ++i) s[size_t(std::lround(at * rate) + i)] = 0.0f;
+    AudioBuffer b = stereo(s);
+    EXPECT_NEAR(longestSilence(b), 0.030, 1.0 / rate);
+    for (long f = std::lround(0.5 * rate); f < std::lround(0.53 * rate); ++f) b.samples[size_t(f * 2 + 1)] = 0.001f;
+    EXPECT_NEAR(longestSilence(b), 0.010, 1.0 / rate) << "one channel still sounding";
+    EXPECT_NEAR(longestSilence(b, 0.01f), 0.030, 1.0 / rate) << "under a higher level";
+}
+
 TEST(AudioAnalysisOnsets, FindsHitsToTheMillisecondOverASustainedTone) {
     std::vector<float> s = tone(2 * rate, 110, 0.3);  // a bass note that rings throughout
     const double hits[] = {0.0, 0.25, 0.5, 0.8125, 1.0, 1.4, 1.75};  // the tone's own start first

@@ -85,18 +85,6 @@ Sharpest sharpestAgainstItsSurroundings(const AudioBuffer& mix, double from, dou
     return s;
 }
 
-// The longest run of digital silence, in seconds: a mix that missed its time has holes.
-double longestSilence(const AudioBuffer& part) {
-    long run = 0, longest = 0;
-    for (long f = 0; f < part.frames; ++f) {
-        bool silent = true;
-        for (int c = 0; c < part.channels; ++c) silent = silent && std::fabs(part.at(f, c)) < 1e-5f;
-        run = silent ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    return double(longest) / part.sampleRate;
-}
-
 TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     XvfbSession xvfb;
     ASSERT_FALSE(xvfb.display.empty()) << "no X server";
@@ -166,7 +154,7 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     const AudioBuffer panned = mix->slice(inMix(panStart) + 0.5, inMix(panEnd));
     ASSERT_GT(panned.seconds(), 5.0);
     const double steadyLevel = audioanalysis::rms(steady), panLevel = audioanalysis::rms(panned);
-    const double panSilence = longestSilence(panned);
+    const double panSilence = audioanalysis::longestSilence(panned);
     RecordProperty("steady_rms", std::to_string(steadyLevel));
     RecordProperty("pan_rms", std::to_string(panLevel));
     RecordProperty("pan_longest_silence_ms", std::to_string(panSilence * 1000));

@@ -47,6 +47,17 @@ double firstQuietWindow(const AudioBuffer& buffer, double from, double to, doubl
     return -1.0;
 }
 
+double longestSilence(const AudioBuffer& buffer, float level) {
+    long run = 0, longest = 0;
+    for (long f = 0; f < buffer.frames; ++f) {
+        bool silent = true;
+        for (int c = 0; c < buffer.channels; ++c) silent = silent && std::fabs(buffer.at(f, c)) < level;
+        run = silent ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return buffer.sampleRate > 0 ? double(longest) / buffer.sampleRate : 0.0;
+}
+
 double toDb(double linear) {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
 }

@@ -14,6 +14,9 @@ double maxWindowRms(const AudioBuffer& buffer, double windowSeconds);
 // whose RMS is below `level` (linear), in steps of a tenth of a window: where a sound has fallen
 // silent. Negative when there is none.
 double firstQuietWindow(const AudioBuffer& buffer, double from, double to, double windowSeconds, double level);
+// The longest run of frames in which every channel stays below `level` (linear), in seconds:
+// digital silence, where a mix that missed its time has a hole.
+double longestSilence(const AudioBuffer& buffer, float level = 1e-5f);
 double toDb(double linear);  // -inf for 0
 double fromDb(double db);
 
