@@ -93,9 +93,12 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     // Out to near the rim, and then quickly back within a note: a volume from 0.12 to 0.68 in
     // three moves of the pointer, 10 ms apart, each well within the loop, which follows it.
     ASSERT_TRUE(hands.drag({at(140, -4), at(236, -4)}, false));
-    const double dragged = inANote(start, session.now() + 1.4, 0.4);  // a whole note at the rim before
+    // Early in the note, so that a busy machine's late pointer still moves within it.
+    const double dragged = inANote(start, session.now() + 1.4, 0.2);  // a whole note at the rim before
     waitUntil(dragged);
+    const double movedFrom = session.now();
     ASSERT_TRUE(hands.move({at(236, -4), at(140, -4)}, 32));
+    const double movedTo = session.now();
     // Held still, then one step into the upper right of the inner half, early in a note: a
     // repeat of one beat, for three jumps, each from the rest after the note back into it;
     // one step back ends it. From then on the beats of the clock meet the loop early in its
@@ -113,12 +116,15 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     // A newer loop of the same bass, dropped near the rim, replaces it at the next beat, at
     // which the older plays a note; a click outside the rim on the newer one, within a note,
     // removes it at once.
+    // Let go well within the beat before, so that a pointer a busy machine holds up still
+    // makes that beat; should it miss it, the replacement is the next beat's.
     ASSERT_TRUE(hands.dropLoop(KitchenMap::kBass, 0, at(215, -4), false));
-    const double replaced = inANote(lastJump, session.now() + 0.3, 0.0);
-    waitUntil(replaced - kBeat / 2);
+    waitUntil(inANote(lastJump, session.now() + 0.3, 0.0) - 0.7 * kBeat);
     ASSERT_TRUE(hands.release());
-    const double stopping = inANote(replaced, replaced + 1.0, 0.1);
-    waitUntil(stopping);
+    const double replaced = MixSession::beatAfter(session.now(), start);
+    waitUntil(inANote(replaced, replaced + 1.0, 0.1));
+    // The moments asked for are where the performer really began, however late.
+    const double stopping = session.now();
     ASSERT_TRUE(hands.click(at(258, -4)));
     kitchenRun::pause(0.8);
 
@@ -127,8 +133,8 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     session.waitForPhase(start, 0.5);
     ASSERT_TRUE(hands.release());
     const double again = MixSession::beatAfter(session.now(), start);
-    const double resetting = inANote(again, again + 1.0, 0.1);
-    waitUntil(resetting);
+    waitUntil(inANote(again, again + 1.0, 0.1));
+    const double resetting = session.now();
     ASSERT_TRUE(hands.key("r"));
     kitchenRun::pause(1.0);
 
@@ -149,7 +155,9 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
         }
         worst = std::max(worst, ratio);
         EXPECT_GE(ownSteps(*mix, from, to), kSounding) << what << ": the music does not sound around it";
-        EXPECT_LE(ratio, kStepLimit) << what << " between " << from << " and " << to << " s";
+        EXPECT_LE(ratio, kStepLimit) << what << " between " << from << " and " << to << " s: a step " << ratio
+                                     << " times the music's own largest within " << kContext * 1000
+                                     << " ms around, against at most " << kStepLimit;
     };
 
     // The start: the first steps of the loop against those that follow.
@@ -158,19 +166,23 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     // The volume change, from where the loop's gain starts to rise to where it has risen,
     // within the note; the gains before and after over the notes before and after.
     {
-        const double note = dragged - 0.4 * kBeat;
+        const double note = dragged - 0.2 * kBeat;
         const double before = gainOver(heard, countryBass, note - 2 * kBeat + 0.03, 0.3, start);
         const double after = gainOver(heard, countryBass, note + 2 * kBeat + 0.03, 0.3, start);
         RecordProperty("volume_gain_before", std::to_string(before));
         RecordProperty("volume_gain_after", std::to_string(after));
         ASSERT_GT(after, 3.0 * before) << "the volume did not rise";
+        // Where the pointer really moved, however late the machine let it.
+        const double searchFrom = std::max(note + 0.02, movedFrom - 0.05), searchTo = movedTo + 0.2;
         double rise = -1.0, risen = -1.0;
-        for (double t = note + 0.02; t < note + 0.4 && risen < 0.0; t += 0.001) {
+        for (double t = searchFrom; t < searchTo && risen < 0.0; t += 0.001) {
             const double g = gainOver(heard, countryBass, t, 0.01, start);
             if (rise < 0.0 && g > before + 0.1 * (after - before)) rise = t;
             if (rise >= 0.0 && g > before + 0.9 * (after - before)) risen = t + 0.01;
         }
-        ASSERT_GE(risen, 0.0) << "the volume did not rise within the note";
+        ASSERT_GE(risen, 0.0) << "the volume did not rise from " << before << " to " << after << " between " << searchFrom
+                              << " and " << searchTo << " s, the pointer moving from " << movedFrom << " to " << movedTo
+                              << " s in the note from " << note << " s";
         RecordProperty("volume_change_ms", std::to_string((risen - rise) * 1000.0));
         expectNoClick("volume_change", rise - 0.01, risen + 0.01, true);
     }
@@ -189,8 +201,8 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     // The removal and the reset: from 40 ms before the mix has fallen silent, which covers
     // their fades.
     auto expectSilencedCleanly = [&](const std::string& what, double asked) {
-        const double silent = audioanalysis::firstQuietWindow(*mix, asked, asked + 0.3, 0.005, kSilent);
-        ASSERT_GE(silent, 0.0) << what << " did not silence the mix";
+        const double silent = audioanalysis::firstQuietWindow(*mix, asked, asked + 0.5, 0.005, kSilent);
+        ASSERT_GE(silent, 0.0) << what << " asked for at " << asked << " s did not silence the mix within 0.5 s";
         RecordProperty(what + "_silent_after_ms", std::to_string((silent - asked) * 1000.0));
         expectNoClick(what, silent - 0.04, silent + 0.005, true);
     };

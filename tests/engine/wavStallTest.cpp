@@ -158,21 +158,26 @@ TEST(WavOutputStall, FiveSecondsOfAStalledDiskLoseNothingAndTheMixKeepsItsTime) 
     EXPECT_EQ(brokenSteps(mix, first, 1, 490), 0) << "right side: a stretch of the mix is missing";
 }
 
-// A ring of half a second and a stall of two: what could not wait is said once, as
-// much as is missing from the file, at the place where it is missing.
+// A ring of half a second and a stall of two: what could not wait is said once, as much as
+// is missing from the file, at the place where it is missing.
 TEST(WavOutputStall, AStallLongerThanTheRingHoldsIsSaidWithWhereAndHowMuch) {
     const std::string folder = freshFolder("test-WavOutputStallLong");
     const std::string wav = folder + "mix.wav";
     engine::WavFileOutput output(wav, 0.5);
+    // The ring's half second of stereo samples, rounded up to a power of two.
+    const double room = 32768.0 / kRate;
     engine::Mixer mixer(kRate, 4, 4);
     ASSERT_EQ(output.open(), kRate);
     ::testing::internal::CaptureStderr();
     const Clock::time_point opened = Clock::now();
     ASSERT_TRUE(output.start(mixer));
     std::this_thread::sleep_for(milliseconds(500));
+    double stallFrom, stallTo;
     {
         Stall stall(wav);
+        stallFrom = since(opened);
         std::this_thread::sleep_for(milliseconds(2000));
+        stallTo = since(opened);
     }
     std::this_thread::sleep_for(milliseconds(500));
     output.stop();
@@ -188,13 +193,19 @@ TEST(WavOutputStall, AStallLongerThanTheRingHoldsIsSaidWithWhereAndHowMuch) {
                                                      "behind\n")))
         << said;
     const double lost = std::stod(m[1]), at = std::stod(m[2]);
+    // What the file holds and what was said lost make up the mix, but for what a busy machine
+    // may have held the audio thread up.
     EXPECT_NEAR(inFile + lost, open, 0.3) << inFile << " s in the file and " << lost << " s said lost of " << open
                                           << " s of mix";
-    // The ring (0.5 s, rounded up to 0.68 s) filled up after the stall began at 0.5 s.
-    EXPECT_GT(at, 1.0) << "the gap said to be at " << at << " s";
-    EXPECT_LT(at, 1.5) << "the gap said to be at " << at << " s";
-    EXPECT_GT(lost, 0.9) << lost << " s said lost in a stall of 2 s with a ring of 0.68 s";
-    EXPECT_LT(lost, 1.7) << lost << " s said lost in a stall of 2 s with a ring of 0.68 s";
+    // The gap begins where the file stopped when the disk stalled, plus the ring's worth; the
+    // writer drains every 20 ms, so a little of the mix before the stall waited in the ring.
+    EXPECT_NEAR(at, stallFrom + room, 0.1) << "the gap said to be at " << at << " s, the disk stalled at " << stallFrom
+                                           << " s with a ring of " << room << " s";
+    const double expected = stallTo - stallFrom - room;
+    EXPECT_GT(lost, expected - 0.3) << lost << " s said lost in a stall of " << stallTo - stallFrom
+                                    << " s with a ring of " << room << " s";
+    EXPECT_LT(lost, expected + 0.1) << lost << " s said lost in a stall of " << stallTo - stallFrom
+                                    << " s with a ring of " << room << " s";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -298,12 +299,15 @@ TEST(ProgramFaults, AFullDiskSavesEachScreenshotWholeOrNotAtAll) {
     Session run("full-disk", [&](Folder& f) { disk.emplace(f); });
     ASSERT_TRUE(disk->ready) << "the small disk could not be mounted over " << disk->data;
     ASSERT_TRUE(run.started());
-    // Screenshots are named by the second: they are taken more than a second apart.
+    // Screenshots are named by the second: one press in the middle of each second, so that a
+    // slow moment of the program does not give two the same name.
     const int kPresses = 12;
     for (int i = 0; i < kPresses; ++i) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        pause(1.5 - std::chrono::duration<double>(now).count() + std::floor(std::chrono::duration<double>(now).count()));
         run.hands.key("s");
-        pause(1.1);
     }
+    pause(1.0);
     const std::vector<fs::path> filled = run.folder.screenshots();
     for (const fs::path& shot : filled) {
         EXPECT_EQ(shot.extension(), ".png") << "left behind: " << shot;
