@@ -484,4 +484,125 @@ TEST(ProgramFaults, AThousandResetsLeaveNoLoopAndNoMemoryBehind) {
     EXPECT_GT(levelBetween(*mix, end - 0.9, end - 0.1), kHeard) << "a loop dropped after them plays";
 }
 
+// ---- input that is no gesture ---------------------------------------------------------
+
+// A wheel turned while a copy of a loop is held over the pot is no release: nothing drops
+// until the button lets go.
+TEST(ProgramInput, AWheelTurnedInADragDropsNothing) {
+    Session run("wheel");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.hands.dropLoop(kDrums, 0, kPotCentre, false));
+    run.firstDrop = Clock::now();
+    ASSERT_TRUE(run.hands.turnWheel());
+    pause(1.5);
+    const double wheelEnd = run.sinceFirstDrop();
+    ASSERT_TRUE(run.hands.release());
+    pause(1.5);
+    const double end = run.sinceFirstDrop();
+    ASSERT_TRUE(run.leaves());
+
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_LT(levelBetween(*mix, wheelEnd - 1.0, wheelEnd), kSilent) << "a notch of the wheel dropped the loop";
+    EXPECT_GT(levelBetween(*mix, end - 0.9, end - 0.1), kHeard) << "the release drops it";
+}
+
+// 'r' held down for two seconds while X repeats it: the kitchen plays on while the key is
+// down, and its release empties the kitchen once.
+TEST(ProgramInput, AHeldResetKeyResetsOnceWhenLetGo) {
+    Session run("held-r");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(1.2);
+    const double held = run.sinceFirstDrop();
+    ASSERT_TRUE(run.hands.holdKey("r", 2.0));
+    const double letGo = run.sinceFirstDrop();
+    pause(1.2);
+    ASSERT_TRUE(run.leaves());
+
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(quietestHalfSecond(*mix, held, letGo - 0.2), kHeard) << "the loop plays on while 'r' is held";
+    EXPECT_LT(levelBetween(*mix, letGo + 0.5, letGo + 1.1), kSilent) << "letting go of 'r' resets";
+}
+
+// One datagram puts a cursor at infinity and an empty "alive" lifts it: it leaves no point
+// behind, so the mouse alone still pans the kitchen and cross-fades the loop away.
+TEST(ProgramInput, ACursorAtInfinityLeavesNoPointBehind) {
+    ASSERT_TRUE(waitForTuioPort(30)) << "another program holds port 3333";
+    Session run("cursor-at-infinity");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(1.2);
+    const double before = run.sinceFirstDrop();
+    const oscTest::Sender tracker(3333);
+    ASSERT_TRUE(tracker.send(oscTest::tuioFrame({5}, {{5, INFINITY, INFINITY}})));
+    ASSERT_TRUE(tracker.send(oscTest::tuioFrame({}, {})));
+    pause(0.3);
+    // From the empty background far to the right: a pan of 0.88 leaves the pot in view an
+    // eighth of its gain.
+    ASSERT_TRUE(run.hands.drag({{100, 600}, {1000, 600}}));
+    pause(1.2);
+    const double end = run.sinceFirstDrop();
+    ASSERT_TRUE(run.leaves());
+
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    const double loud = levelBetween(*mix, before - 0.9, before - 0.1);
+    const double panned = levelBetween(*mix, end - 0.9, end - 0.1);
+    EXPECT_GT(loud, kHeard);
+    EXPECT_LT(panned, 0.4 * loud) << "the mouse's pan did not cross-fade: " << panned << " against " << loud;
+}
+
+// Hostile traffic for three seconds: messages of 65 000 arguments of a type that is not kept,
+// "set" messages cut short, each for an id of its own, far beyond the live cursors' bound.
+// Each kind of line is said at most once a second with a count of the rest, so the log grows
+// by the second, not by the datagram, and the program plays on.
+TEST(ProgramInput, HostileMessagesGrowTheLogByTheSecondNotByTheDatagram) {
+    oscTest::Datagram flags = oscTest::bytes("/mix\0\0\0\0,");
+    flags.insert(flags.end(), 65000, 'T');
+    flags.resize(flags.size() + 4 - flags.size() % 4, '\0');
+    ASSERT_TRUE(waitForTuioPort(30)) << "another program holds port 3333";
+    Session run("hostile-log");
+    ASSERT_TRUE(run.started());
+    pause(0.5);
+    const size_t logBefore = fs::file_size(run.program->log);
+
+    const oscTest::Sender to(3333);
+    long datagrams = 0, bytes = 0;
+    int32_t id = 1000;
+    const Clock::time_point stop = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < stop) {
+        if (to.send(flags)) ++datagrams, bytes += long(flags.size());
+        for (int i = 0; i < 20; ++i) {
+            oscTest::Writer w;
+            w.out << osc::BeginMessage("/tuio/2Dcur") << "set" << ++id << osc::EndMessage;
+            if (to.send(w.datagram())) ++datagrams, bytes += long(w.out.Size());
+        }
+        pause(0.005);
+    }
+    pause(1.5);  // the counts of the last second are said
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(1.5);
+    const double end = run.sinceFirstDrop();
+    ASSERT_TRUE(run.leaves());
+
+    const Program& p = *run.program;
+    const size_t grown = fs::file_size(p.log) - logBefore;
+    RecordProperty("datagrams_sent", std::to_string(datagrams));
+    RecordProperty("bytes_sent", std::to_string(bytes));
+    RecordProperty("log_bytes", std::to_string(grown));
+    RecordProperty("log_bytes_per_datagram", std::to_string(double(grown) / double(std::max(1L, datagrams))));
+    EXPECT_GT(datagrams, 3000);
+    EXPECT_LT(grown, 16u * 1024) << grown << " bytes of log for " << datagrams << " datagrams\n" << p.tail();
+    EXPECT_GE(p.count("message argument is not int, float, or string"), 1u);
+    EXPECT_GE(p.count("more message arguments were not int, float, or string"), 1u);
+    EXPECT_GE(p.count("is left out"), 1u);
+    EXPECT_GE(p.count("more cursors left out"), 1u);
+    EXPECT_GE(p.count("more reads of arguments that are not there"), 1u);
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(levelBetween(*mix, end - 0.9, end - 0.1), kHeard) << "a loop dropped after the flood plays";
+}
+
 }  // namespace

@@ -40,6 +40,17 @@ bool Performer::key(const std::string& name, int times) {
     return run(moveTo(512, 384) + " key " + repeat + name);
 }
 
+bool Performer::holdKey(const std::string& name, double seconds) {
+    return run(moveTo(512, 384) + " keydown " + name + " sleep " + std::to_string(seconds) + " keyup " + name);
+}
+
+bool Performer::turnWheel(int notches) {
+    std::string command;
+    for (int button = 4; button <= 7; ++button)
+        command += " click --repeat " + std::to_string(notches) + " --delay 30 " + std::to_string(button);
+    return run(command.substr(1));
+}
+
 bool Performer::resize(int w, int h) {
     return run("windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
 }

@@ -26,6 +26,11 @@ public:
     // to a point, where it is released, or held until release().
     bool dropLoop(int kind, int leaf, Point to, bool letGo = true);
     bool key(const std::string& name, int times = 1);
+    // Holds a key down for a while, as X repeats it, then lets go.
+    bool holdKey(const std::string& name, double seconds);
+    // Turns the wheel where the pointer is, a few notches each way, up and down and sideways
+    // (X buttons 4 to 7), the mouse buttons as they are.
+    bool turnWheel(int notches = 3);
     bool resize(int w, int h);
     // With no window manager to iconify it, a minimised window is an unmapped one: the
     // request goes out, and the unmapping is done by hand.
