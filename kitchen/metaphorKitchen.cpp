@@ -72,10 +72,6 @@ std::vector<std::unique_ptr<ofxMirelSHPMNode>> buildMenuTree() {
     return tree;
 }
 
-float distance2d(float ax, float ay, float bx, float by) {
-    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
-}
-
 float clampUnit(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 std::string twoDigits(int value) { return (value <= 9 ? "0" : "") + ofToString(value); }
@@ -122,7 +118,8 @@ void metaphorKitchen::draw() {
     // The menu leaves filling on: the points are filled discs in front of it.
     for (const draggedBGPoint& point : bgPoints) {
         ofSetHexColor(point.color);
-        ofCircle((float)ofGetWidth() * point.position.x, (float)ofGetHeight() * point.position.y, point.radius);
+        const ofVec3f at = ofPixelPoint(point.position.x, point.position.y);
+        ofCircle(at.x, at.y, point.radius);
     }
 }
 
@@ -174,24 +171,22 @@ void metaphorKitchen::mouseTouchDown(float x, float y, bool isMouse, int button,
     for (ofxStovetop& stove : stoves) consumed = stove.mouseTouchDown(x, y, isMouse, button, id) || consumed;
     if (consumed) return;
 
-    const float nx = isMouse ? x / (float)ofGetWidth() : x;
-    const float ny = isMouse ? y / (float)ofGetHeight() : y;
-    bgPoints.emplace_back(nx, ny);
+    const ofVec3f n = ofNormalisedPoint(x, y, isMouse);
+    bgPoints.emplace_back(n.x, n.y);
 }
 
 void metaphorKitchen::mouseTouchMoved(float x, float y, bool isMouse, int button, int id) {
     bool consumed = menu.mouseTouchMoved(x, y, isMouse, button, id);
     for (ofxStovetop& stove : stoves) consumed = stove.mouseTouchMoved(x, y, isMouse, button, id) || consumed;
 
-    const float nx = isMouse ? x / (float)ofGetWidth() : x;
-    const float ny = isMouse ? y / (float)ofGetHeight() : y;
+    const ofVec3f n = ofNormalisedPoint(x, y, isMouse);
     if (!consumed) {
         for (draggedBGPoint& point : bgPoints) {
             // Written so that a distance that is not a number is out of reach too.
-            if (!(distance2d(nx, ny, point.position.x, point.position.y) <= point.radius)) continue;
+            if (!(ofDist(n.x, n.y, point.position.x, point.position.y) <= point.radius)) continue;
             point.lastPosition = ofVec3f(point.position.x, point.position.y, 0);
-            point.position.x = nx;
-            point.position.y = ny;
+            point.position.x = n.x;
+            point.position.y = n.y;
         }
     }
     // A single background point pans, also when someone else took the move; two or more
@@ -209,7 +204,7 @@ void metaphorKitchen::panBy(const draggedBGPoint& point) {
     // Back at (0, 0) the stovetops stay where the last pan left them.
     if (bgOffset.x == 0 && bgOffset.y == 0) return;
 
-    const ofVec3f offset((float)ofGetWidth() * bgOffset.x, (float)ofGetHeight() * bgOffset.y, 0);
+    const ofVec3f offset = ofPixelPoint(bgOffset.x, bgOffset.y);
     for (ofxStovetop& stove : stoves) {
         stove.drag(offset);
         stove.pot.volume = stove.getCrossfadeVolume(bgOffset);
@@ -219,14 +214,13 @@ void metaphorKitchen::panBy(const draggedBGPoint& point) {
 void metaphorKitchen::mouseTouchUp(float x, float y, bool isMouse, int button, int id) {
     for (ofxStovetop& stove : stoves) stove.mouseTouchUp(x, y, isMouse, button, id);
 
-    const float nx = isMouse ? x / (float)ofGetWidth() : x;
-    const float ny = isMouse ? y / (float)ofGetHeight() : y;
+    const ofVec3f n = ofNormalisedPoint(x, y, isMouse);
 
     // Every copy under the release leaves the menu: into each pot that holds the point,
     // or nowhere.
     std::vector<ofxMirelBeatNode*>& dragged = menu.getDraggedNodes();
     for (size_t i = 0; i < dragged.size();) {
-        if (!dragged[i]->isPointInside(ofVec3f(nx, ny, 0))) {
+        if (!dragged[i]->isPointInside(n)) {
             ++i;
             continue;
         }
@@ -234,7 +228,7 @@ void metaphorKitchen::mouseTouchUp(float x, float y, bool isMouse, int button, i
         std::unique_ptr<ofxMirelBeatNode> copy(dragged[i]);
         dragged.erase(dragged.begin() + (std::ptrdiff_t)i);
         for (ofxStovetop& stove : stoves) {
-            if (stove.isPointInPot(x, y, isMouse)) dropInto(stove, *copy, nx, ny);
+            if (stove.isPointInPot(x, y, isMouse)) dropInto(stove, *copy, n);
         }
     }
 
@@ -243,20 +237,14 @@ void metaphorKitchen::mouseTouchUp(float x, float y, bool isMouse, int button, i
     bgPoints.clear();
 }
 
-void metaphorKitchen::dropInto(ofxStovetop& stove, const ofxMirelBeatNode& copy, float nx, float ny) {
-    const float W = (float)ofGetWidth();
-    const float H = (float)ofGetHeight();
+void metaphorKitchen::dropInto(ofxStovetop& stove, const ofxMirelBeatNode& copy, ofVec3f p) {
     ofxCookableNode loop(copy.color, copy.getRadius(), -1, copy.fileName, true, copy.loopType, -1);
     const ofVec3f o = copy.getOrigin();
     loop.setOrigin(o, true);
     // Later pans add their offset to the position in the unpanned kitchen.
-    loop.setOriginInit(ofVec3f(o.x - W * bgOffset.x, o.y - H * bgOffset.y, o.z), true);
+    const ofVec3f pan = ofPixelPoint(bgOffset.x, bgOffset.y);
+    loop.setOriginInit(ofVec3f(o.x - pan.x, o.y - pan.y, o.z), true);
     loop.beats = copy.beats;
-
-    const ofVec3f c = stove.pot.getOrigin();
-    const int r = stove.pot.getRadius();
-    const float d = distance2d(c.x, c.y, W * nx, H * ny);
-    loop.volume = (1 - d / r) * 1.5f;
-    loop.setLowpass((c.y + r - H * ny) / (2 * r));
+    stove.pot.placeLoop(loop, p);
     stove.addCookElement(std::move(loop));
 }

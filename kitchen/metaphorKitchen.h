@@ -58,7 +58,8 @@ public:
     int startMillis = 0;  // the beat clock's origin, elapsed milliseconds at the end of setup
 
 private:
-    // A loop built from the dragged copy for a pot that holds the release point.
-    void dropInto(ofxStovetop& stove, const ofxMirelBeatNode& copy, float nx, float ny);
+    // A loop built from the dragged copy for a pot that holds the release point p
+    // (normalised), placed there.
+    void dropInto(ofxStovetop& stove, const ofxMirelBeatNode& copy, ofVec3f p);
     void panBy(const draggedBGPoint& point);
 };

@@ -12,61 +12,12 @@ namespace {
 const int kDefaultBpm = 120;
 const float kVolumeAtCentre = 1.5f;
 const float kRepeatZone = 0.5f;  // the inner half of the pot: cross, beat-repeat
-
-float distance2d(float ax, float ay, float bx, float by) {
-    const float dx = ax - bx;
-    const float dy = ay - by;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-// The pointer handler form: pixels from the mouse, otherwise already normalised.
-ofVec3f normalisedPoint(float x, float y, bool isMouse) {
-    if (isMouse) {
-        return ofVec3f(x / (float)ofGetWidth(), y / (float)ofGetHeight(), 0);
-    }
-    return ofVec3f(x, y, 0);
-}
 }  // namespace
 
 ofxPot::ofxPot() : ofxPot(0, 1, ofVec3f(0, 0, 0), kDefaultBpm) {}
 
 ofxPot::ofxPot(int color_, int radius_, ofVec3f origin_, int bpm)
     : color(color_), origin(origin_), originInit(origin_), radius(radius_), msPerBeat(60000 / bpm) {}
-
-ofxPot::ofxPot(const ofxPot& other)
-    : ofBaseApp(other),
-      color(other.color),
-      origin(other.origin),
-      originInit(other.originInit),
-      radius(other.radius),
-      msPerBeat(other.msPerBeat),
-      lastBeat(other.lastBeat),
-      volume(other.volume),
-      centreOccupied(other.centreOccupied),
-      drums(other.drums),
-      bass(other.bass),
-      lead(other.lead) {}
-
-ofxPot& ofxPot::operator=(const ofxPot& other) {
-    if (this == &other) {
-        return *this;
-    }
-    // The holds point into the lists about to be replaced.
-    grabbed.clear();
-    ofBaseApp::operator=(other);
-    color = other.color;
-    origin = other.origin;
-    originInit = other.originInit;
-    radius = other.radius;
-    msPerBeat = other.msPerBeat;
-    lastBeat = other.lastBeat;
-    volume = other.volume;
-    centreOccupied = other.centreOccupied;
-    drums = other.drums;
-    bass = other.bass;
-    lead = other.lead;
-    return *this;
-}
 
 ofVec3f ofxPot::getOrigin() const {
     return origin;
@@ -81,9 +32,16 @@ void ofxPot::setOriginInit(ofVec3f p) {
 }
 
 bool ofxPot::isPointInside(ofVec3f p) const {
-    const float px = (float)ofGetWidth() * p.x;
-    const float py = (float)ofGetHeight() * p.y;
-    return distance2d(px, py, origin.x, origin.y) <= (float)radius;
+    const ofVec3f at = ofPixelPoint(p.x, p.y);
+    return ofDist(at.x, at.y, origin.x, origin.y) <= (float)radius;
+}
+
+float ofxPot::placeLoop(ofxCookableNode& loop, ofVec3f p) const {
+    const ofVec3f at = ofPixelPoint(p.x, p.y);
+    const float reach = ofDist(origin.x, origin.y, at.x, at.y) / (float)radius;
+    loop.volume = (1.0f - reach) * kVolumeAtCentre;
+    loop.setLowpass(((float)radius + origin.y - at.y) / (float)(2 * radius));
+    return reach;
 }
 
 void ofxPot::addCookElement(ofxCookableNode loop) {
@@ -131,7 +89,8 @@ void ofxPot::stepLoops(LoopList& loops) {
 
 ofxPot::LoopList::iterator ofxPot::removeLoop(LoopList& loops, LoopList::iterator loop) {
     ofxCookableNode* gone = &*loop;
-    grabbed.erase(std::remove(grabbed.begin(), grabbed.end(), gone), grabbed.end());
+    std::vector<ofxCookableNode*>& held = grabbed.loops;
+    held.erase(std::remove(held.begin(), held.end(), gone), held.end());
     return loops.erase(loop);
 }
 
@@ -173,18 +132,16 @@ void ofxPot::draw() {
 
     // A ring through each held loop inside the rim, as wide and opaque as the loop is loud,
     // and the loop's low-pass star.
-    const float w = (float)ofGetWidth();
-    const float h = (float)ofGetHeight();
-    for (ofxCookableNode* loop : grabbed) {
+    for (ofxCookableNode* loop : grabbed.loops) {
         const float v = loop->volume;
         ofNoFill();
         const ofVec3f c = loop->getOrigin();
-        if (!isPointInside(ofVec3f(c.x / w, c.y / h, 0))) {
+        if (!isPointInside(ofNormalisedPoint(c.x, c.y))) {
             continue;
         }
         ofSetLineWidth(10 * v);
         ofSetColor(loop->color, (int)(255 * v));
-        ofCircle(origin, distance2d(origin.x, origin.y, c.x, c.y));
+        ofCircle(origin, ofDist(origin.x, origin.y, c.x, c.y));
         loop->drawLowpass();
     }
 }
@@ -218,33 +175,33 @@ ofxCookableNode* ofxPot::findLoopAt(ofVec3f p) {
 }
 
 bool ofxPot::mouseTouchDown(float x, float y, bool isMouse, int, int) {
-    const ofVec3f p = normalisedPoint(x, y, isMouse);
+    const ofVec3f p = ofNormalisedPoint(x, y, isMouse);
     const bool inside = isPointInside(p);
     // One loop per press, drums before bass before lead, the oldest first; a loop may be
     // held by several presses.
     if (ofxCookableNode* loop = findLoopAt(p)) {
-        grabbed.push_back(loop);
+        grabbed.loops.push_back(loop);
         return true;
     }
     return inside;
 }
 
 bool ofxPot::mouseTouchMoved(float x, float y, bool isMouse, int, int) {
-    const ofVec3f p = normalisedPoint(x, y, isMouse);
+    const ofVec3f p = ofNormalisedPoint(x, y, isMouse);
 
     // From the positions before this move: the cross trails a moving loop by one event.
     centreOccupied = false;
     for (LoopList* loops : {&drums, &bass, &lead}) {
         for (const ofxCookableNode& loop : *loops) {
             const ofVec3f c = loop.getOrigin();
-            if (distance2d(origin.x, origin.y, c.x, c.y) / (float)radius < kRepeatZone) {
+            if (ofDist(origin.x, origin.y, c.x, c.y) / (float)radius < kRepeatZone) {
                 centreOccupied = true;
             }
         }
     }
 
     // A held loop follows only while the point lies on it.
-    for (ofxCookableNode* loop : grabbed) {
+    for (ofxCookableNode* loop : grabbed.loops) {
         if (loop->isPointInside(p)) {
             moveHeldLoop(*loop, p);
         }
@@ -253,20 +210,15 @@ bool ofxPot::mouseTouchMoved(float x, float y, bool isMouse, int, int) {
 }
 
 void ofxPot::moveHeldLoop(ofxCookableNode& loop, ofVec3f p) {
-    const float w = (float)ofGetWidth();
-    const float h = (float)ofGetHeight();
     const ofVec3f pan = kitchenPan();
     // Remembered in the unpanned kitchen, so later pans add to it without accumulating.
     loop.setOriginInit(ofVec3f(p.x - pan.x, p.y - pan.y, 0 - pan.z), false);
     loop.setOrigin(ofVec3f(p.x, p.y, 0), false);
 
-    const float d = distance2d(origin.x, origin.y, w * p.x, h * p.y);
-    loop.volume = (1.0f - d / (float)radius) * kVolumeAtCentre;
-    loop.setLowpass(((float)radius + origin.y - h * p.y) / (float)(2 * radius));
-
     unsigned repeat = 0;
-    if (d / (float)radius < kRepeatZone) {
-        repeat = beatRepeatForQuadrant(p.x - origin.x / w, p.y - origin.y / h);
+    if (placeLoop(loop, p) < kRepeatZone) {
+        const ofVec3f centre = ofNormalisedPoint(origin.x, origin.y);
+        repeat = beatRepeatForQuadrant(p.x - centre.x, p.y - centre.y);
     }
     loop.setLoopBeats(repeat);
 }
@@ -283,12 +235,13 @@ unsigned ofxPot::beatRepeatForQuadrant(float dx, float dy) {
 }
 
 void ofxPot::mouseTouchUp(float x, float y, bool isMouse, int, int) {
-    const ofVec3f p = normalisedPoint(x, y, isMouse);
+    const ofVec3f p = ofNormalisedPoint(x, y, isMouse);
 
     // One release ends every hold on the loops under it.
-    grabbed.erase(std::remove_if(grabbed.begin(), grabbed.end(),
-                                 [&p](const ofxCookableNode* loop) { return loop->isPointInside(p); }),
-                  grabbed.end());
+    std::vector<ofxCookableNode*>& held = grabbed.loops;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [&p](const ofxCookableNode* loop) { return loop->isPointInside(p); }),
+               held.end());
 
     // Outside the rim the loops under the point leave the pot at once, without a wait for
     // the beat.

@@ -20,8 +20,8 @@ public:
     // color is 0xRRGGBB; origin is also the remembered, unpanned centre.
     ofxPot(int color, int radius, ofVec3f origin, int bpm);
     // A copy takes copies of the loops (sharing their players) and holds nothing.
-    ofxPot(const ofxPot& other);
-    ofxPot& operator=(const ofxPot& other);
+    ofxPot(const ofxPot&) = default;
+    ofxPot& operator=(const ofxPot&) = default;
     ~ofxPot() override = default;
 
     ofVec3f getOrigin() const;
@@ -29,6 +29,11 @@ public:
     void setOriginInit(ofVec3f p);
     // p normalised, z ignored; the rim belongs to the pot.
     bool isPointInside(ofVec3f p) const;
+
+    // Gives a loop the sound of a place in the pot, p normalised: its volume from the
+    // distance to the centre (1.5 there, 0 on the rim), its low-pass from the height (0 at
+    // the bottom of the rim, 1 at the top). Returns the distance in radii.
+    float placeLoop(ofxCookableNode& loop, ofVec3f p) const;
 
     // Files a copy under the loop's type; a loop of any other type is dropped. Nothing
     // starts here: the next beat step does that.
@@ -63,7 +68,7 @@ public:
     const std::list<ofxCookableNode>& getBass() const { return bass; }
     const std::list<ofxCookableNode>& getLead() const { return lead; }
     // The held loops, in the order they were grabbed; a loop held twice appears twice.
-    const std::vector<ofxCookableNode*>& getGrabbed() const { return grabbed; }
+    const std::vector<ofxCookableNode*>& getGrabbed() const { return grabbed.loops; }
 
     int color;
     ofVec3f origin;
@@ -76,6 +81,19 @@ public:
 
 private:
     using LoopList = std::list<ofxCookableNode>;
+
+    // The holds point into the pot's own lists: a copy holds nothing, and a pot that takes
+    // on another's loops lets go of all it held.
+    struct Holds {
+        std::vector<ofxCookableNode*> loops;
+
+        Holds() = default;
+        Holds(const Holds&) {}
+        Holds& operator=(const Holds& other) {
+            if (this != &other) loops.clear();
+            return *this;
+        }
+    };
 
     void stepLoops(LoopList& loops);
     // Destroys the loop, and with it every hold on it.
@@ -90,5 +108,5 @@ private:
     LoopList drums;
     LoopList bass;
     LoopList lead;
-    std::vector<ofxCookableNode*> grabbed;
+    Holds grabbed;
 };

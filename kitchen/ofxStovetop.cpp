@@ -128,11 +128,7 @@ void ofxStovetop::drag(ofVec3f offset) {
 }
 
 bool ofxStovetop::isPointInPot(float x, float y, bool isMouse) {
-    if (isMouse) {
-        x = x / (float)ofGetWidth();
-        y = y / (float)ofGetHeight();
-    }
-    return pot.isPointInside(ofVec3f(x, y, 0));
+    return pot.isPointInside(ofNormalisedPoint(x, y, isMouse));
 }
 
 void ofxStovetop::addCookElement(ofxCookableNode loop) { pot.addCookElement(std::move(loop)); }

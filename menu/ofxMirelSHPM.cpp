@@ -5,6 +5,7 @@
 
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
+#include "ofUtils.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -96,9 +97,7 @@ void ofxMirelSHPM::draw() {
 // node closes that node's other children, so on the way back up from a leaf every
 // category closes and the root stays open.
 ofxMirelSHPMNode* ofxMirelSHPM::getClickedNode(ofxMirelSHPMNode* node, float x, float y, bool isMouse) {
-    const ofVec3f point = isMouse ? ofVec3f(x / (float)ofGetWidth(), y / (float)ofGetHeight(), 0.0f)
-                                  : ofVec3f(x, y, 0.0f);
-    if (node->isPointInside(point)) {
+    if (node->isPointInside(ofNormalisedPoint(x, y, isMouse))) {
         node->setActive(true);
         return node;
     }
@@ -125,11 +124,8 @@ void ofxMirelSHPM::deactivateNodes(ofxMirelSHPMNode* node) {
 // input, however far off screen, stays defined.
 bool ofxMirelSHPM::isInOpenRings(float x, float y, bool isMouse) {
     if (root == nullptr) return false;
-    const float px = std::trunc(isMouse ? x : x * (float)ofGetWidth());
-    const float py = std::trunc(isMouse ? y : y * (float)ofGetHeight());
-    const float dx = px - origin.x;
-    const float dy = py - origin.y;
-    const float d = std::sqrt(dx * dx + dy * dy);
+    const ofVec3f at = ofPixelPoint(x, y, !isMouse);
+    const float d = ofDist(std::trunc(at.x), std::trunc(at.y), origin.x, origin.y);
     const int open = countActiveMenuLevels(root, 0);
     for (int i = 0; i <= open; ++i)
         if ((float)(i * radiusStep) < d && d < (float)((i + 1) * radiusStep)) return true;

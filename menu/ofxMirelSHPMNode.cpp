@@ -4,6 +4,7 @@
 
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
+#include "ofUtils.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ float cornerStep(int count) { return (float)(kTwoPi / count); }
 // Pixels pass through; normalised points scale by the window size now.
 ofVec3f toPixels(ofVec3f point, bool isMouse, float normalisedZ) {
     if (isMouse) return point;
-    return ofVec3f((float)ofGetWidth() * point.x, (float)ofGetHeight() * point.y, normalisedZ);
+    ofVec3f pixels = ofPixelPoint(point.x, point.y);
+    pixels.z = normalisedZ;
+    return pixels;
 }
 
 }  // namespace
@@ -91,13 +94,12 @@ void ofxMirelSHPMNode::draw() {
 }
 
 bool ofxMirelSHPMNode::isPointInside(ofVec3f point) const {
-    const float px = point.x * (float)ofGetWidth();
-    const float py = (float)ofGetHeight() * point.y;
+    const ofVec3f at = ofPixelPoint(point.x, point.y);
+    const float px = at.x;
+    const float py = at.y;
 
     if (loopType == MirelHelpers::LOOP_ROOT) {
-        const float dx = px - origin.x;
-        const float dy = py - origin.y;
-        return std::sqrt(dx * dx + dy * dy) <= (float)radius;  // the rim counts as inside
+        return ofDist(px, py, origin.x, origin.y) <= (float)radius;  // the rim counts as inside
     }
 
     // Crossing number. An edge counts at a corner's height only when that corner is its

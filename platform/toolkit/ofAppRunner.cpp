@@ -256,6 +256,16 @@ void ofSetWindowSizeForTesting(int w, int h) {
     windowHeight = h;
 }
 
+ofVec3f ofNormalisedPoint(float x, float y, bool fromPixels) {
+    if (!fromPixels) return ofVec3f(x, y, 0);
+    return ofVec3f(x / (float)ofGetWidth(), y / (float)ofGetHeight(), 0);
+}
+
+ofVec3f ofPixelPoint(float x, float y, bool fromNormalised) {
+    if (!fromNormalised) return ofVec3f(x, y, 0);
+    return ofVec3f((float)ofGetWidth() * x, (float)ofGetHeight() * y, 0);
+}
+
 void ofSetFrameRate(int targetRate) {
     framePeriod = targetRate > 0 ? Clock::duration(std::chrono::microseconds(1000000 / targetRate)) : Clock::duration::zero();
 }

@@ -2,6 +2,8 @@
 // Window, frame loop and the running application.
 #include <string>
 
+#include "ofVec3f.h"
+
 class ofBaseApp;
 
 enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
@@ -35,6 +37,13 @@ int ofGetWidth();
 int ofGetHeight();
 // Tests choose the size that ofGetWidth/ofGetHeight report without a window.
 void ofSetWindowSizeForTesting(int w, int h);
+
+// A point in window pixels as fractions of the window (x / width, y / height), and back,
+// at the window's size now; z is 0. The pointer handlers take a point in either form (the
+// mouse's pixels, a touch's fractions): with the flag unset the point is already in the
+// form asked for and passes through.
+ofVec3f ofNormalisedPoint(float x, float y, bool fromPixels = true);
+ofVec3f ofPixelPoint(float x, float y, bool fromNormalised = true);
 
 void ofSetFrameRate(int targetRate);
 float ofGetFrameRate();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -96,3 +97,9 @@ float ofRandomuf() {
 }
 
 float ofRandom(float min, float max) { return min + (max - min) * ofRandomuf(); }
+
+float ofDist(float x1, float y1, float x2, float y2) {
+    const float dx = x1 - x2;
+    const float dy = y1 - y2;
+    return std::sqrt(dx * dx + dy * dy);
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Small utilities: data folder, local time, random numbers, number formatting.
+// Small utilities: data folder, local time, random numbers, distance, number formatting.
 #include <sstream>
 #include <string>
 
@@ -28,6 +28,9 @@ void ofSeedRandom();
 void ofSeedRandom(unsigned seed);
 float ofRandomuf();                 // uniform in [0, 1)
 float ofRandom(float min, float max);
+
+// The distance between two points of a plane.
+float ofDist(float x1, float y1, float x2, float y2);
 
 template <typename T>
 std::string ofToString(const T& value) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "ofAppRunner.h"
 #include "ofUtils.h"
 
 namespace {
@@ -95,6 +96,35 @@ TEST(ToolkitRandom, UniformFloatsLieInTheUnitRangeAndFollowTheSeed) {
         ASSERT_GE(r, -2.0f);
         ASSERT_LT(r, 3.0f);
     }
+}
+
+TEST(ToolkitDistance, IsThePlanesWhicheverWayRound) {
+    struct Case {
+        float x1, y1, x2, y2, expected;
+    } cases[] = {
+        {0, 0, 3, 4, 5}, {3, 4, 0, 0, 5}, {-1, 2, -1, 2, 0}, {10, -2, 4, 6, 10}, {0.25f, 0, 0, 0, 0.25f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ofDist(c.x1, c.y1, c.x2, c.y2), c.expected) << c.x1 << ", " << c.y1 << " to " << c.x2 << ", " << c.y2;
+}
+
+TEST(ToolkitWindowPoints, PixelsAndFractionsOfTheWindowTurnIntoEachOther) {
+    const int w = ofGetWidth(), h = ofGetHeight();
+    ofSetWindowSizeForTesting(1024, 768);
+    struct Case {
+        float px, py, nx, ny;
+    } cases[] = {
+        {0, 0, 0, 0}, {512, 384, 0.5f, 0.5f}, {1024, 192, 1, 0.25f}, {-256, 1536, -0.25f, 2}, {768, 768, 0.75f, 1},
+    };
+    auto same = [](ofVec3f a, float x, float y) { return a.x == x && a.y == y && a.z == 0; };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(same(ofNormalisedPoint(c.px, c.py), c.nx, c.ny)) << c.px << ", " << c.py;
+        EXPECT_TRUE(same(ofPixelPoint(c.nx, c.ny), c.px, c.py)) << c.nx << ", " << c.ny;
+        // Already in the form asked for: as it is.
+        EXPECT_TRUE(same(ofNormalisedPoint(c.nx, c.ny, false), c.nx, c.ny));
+        EXPECT_TRUE(same(ofPixelPoint(c.px, c.py, false), c.px, c.py));
+    }
+    ofSetWindowSizeForTesting(w, h);
 }
 
 TEST(ToolkitToString, WritesDecimalNumbers) {
