@@ -267,9 +267,10 @@ int main() {
     report("frame_loops_playing", scene.playing(), "loops");
 
     measureRecorder(scene);
-    if (gl)
+    if (gl) {
         measureGL(scene, renderer);
-    else
+        renderer.releaseGL();
+    } else
         std::fprintf(stderr, "kitchen_frame: no display, no OpenGL figures (run under xvfb-run)\n");
     return 0;
 }

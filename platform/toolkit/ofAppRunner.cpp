@@ -63,6 +63,8 @@ void exitHandler() {
     if (ofBaseApp* running = app) {
         running->exit();
         app = nullptr;
+        // The app has drawn its last; the window's context is still current.
+        glRenderer.releaseGL();
         delete running;
     }
 }

@@ -63,6 +63,20 @@ bool ofGLRenderer::prepareFramebuffer() {
     return complete;
 }
 
+void ofGLRenderer::releaseGL() {
+    if (framebuffer) {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &colourbuffer);
+        framebuffer = colourbuffer = 0;
+        framebufferWidth = framebufferHeight = 0;
+    }
+    if (texture) {
+        glDeleteTextures(1, &texture);
+        texture = 0;
+        textureWidth = textureHeight = 0;
+    }
+}
+
 void ofGLRenderer::beginFrame(int windowWidth, int windowHeight) {
     width = windowWidth;
     height = windowHeight;

@@ -14,6 +14,10 @@ public:
     void beginFrame(int windowWidth, int windowHeight);
     // Copies the frame into the window's back buffer, ready to be swapped.
     void endFrame();
+    // Deletes what the renderer made in the GL (the offscreen framebuffer, its colour
+    // buffer, the images' texture) while the context they were made in is current; the
+    // next frame or image makes them again.
+    void releaseGL();
 
     void clear(const ofColor& background) override;
     void drawCircle(float x, float y, float z, float radius, const ofDrawStyle& style) override;

@@ -302,6 +302,8 @@ TEST_F(ToolkitWindow, ADrawnFrameGrabbedAndSavedMatchesWhatWasDrawn) {
     AppRun run = runApp(xvfb->display, "frame 4");
     ASSERT_EQ(run.status, 0);
     expectSavedKnownFrame(run);
+    // Made in the frames, gone when the program leaves (a name never seen counts as kept).
+    EXPECT_EQ(run.value("gl objects kept:"), " none");
 }
 
 TEST_F(ToolkitWindow, AGrabBetweenFramesReadsTheFrameShown) {

@@ -2,6 +2,8 @@
 // which of its operations the toolkit called. Modes:
 //   loop N   draws nothing and quits through ofExit after N frames;
 //   frame N  draws a known picture and, in frame N-1, grabs it and saves "frame.png";
+//            at its destruction it tells which of the GL objects it saw the toolkit
+//            draw with are still there;
 //   keys     draws the known picture until Escape; 's' grabs it between frames and
 //            saves "between.png";
 //   term N   draws nothing and, after N frames, sends itself SIGTERM.
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <GL/glew.h>
 
 #include "ofMain.h"
 
@@ -39,7 +43,10 @@ void star(float cx, float cy, float inner, float outer) {
 class WindowApp : public ofBaseApp {
 public:
     WindowApp(std::string mode_, int frames_) : mode(std::move(mode_)), frames(frames_) {}
-    ~WindowApp() override { say("destroyed"); }
+    ~WindowApp() override {
+        if (mode == "frame") say("gl objects kept:" + keptGLObjects());
+        say("destroyed");
+    }
 
     void setup() override {
         char cwd[4096];
@@ -105,7 +112,20 @@ private:
         ofRect(70, 20, 50, 60);
         ofSetHexColor(0xFFFFFF);
         picture.draw(700, 500);
-        if (mode == "frame" && ofGetFrameNum() == (unsigned long)frames - 1) save("frame.png");
+        if (mode != "frame") return;
+        // What the frame is drawn into and with, as the GL has it bound now.
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        if (ofGetFrameNum() == (unsigned long)frames - 1) save("frame.png");
+    }
+
+    std::string keptGLObjects() const {
+        std::string kept;
+        if (framebuffer == 0 || glIsFramebuffer(GLuint(framebuffer))) kept += " framebuffer";
+        if (renderbuffer == 0 || glIsRenderbuffer(GLuint(renderbuffer))) kept += " renderbuffer";
+        if (texture == 0 || glIsTexture(GLuint(texture))) kept += " texture";
+        return kept.empty() ? " none" : kept;
     }
 
     static void save(const std::string& name) {
@@ -119,6 +139,7 @@ private:
     int frames;
     bool signalled = false;
     ofImage picture;
+    GLint framebuffer = 0, renderbuffer = 0, texture = 0;
 };
 
 }  // namespace
