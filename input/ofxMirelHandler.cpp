@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofEvents.h"
@@ -43,7 +44,7 @@ void ofxMirelHandler::update() {
                 for (const ofxMirelBlob& blob : blobs) raise(ofEvents.touchUp, blob);
                 blobs.clear();
             } else {
-                ManageBlobs(m);
+                ManageBlobs(std::move(m));
             }
         }
     }
@@ -84,6 +85,7 @@ void ofxMirelHandler::AppendBlob(ofxMirelBlob blob) { blobs.push_back(blob); }
 void ofxMirelHandler::ManageBlobs(ofxOscMessage message) {
     if (message.getNumArgs() <= 1) return;
     std::vector<int32_t> alive;
+    alive.reserve(size_t(message.getNumArgs()));
     for (int i = 1; i < message.getNumArgs(); ++i) alive.push_back(message.getArgAsInt32(i));
     // Sorted, so that a frame of many cursors, each of its datagrams led by the whole list,
     // costs the frame little.
