@@ -49,9 +49,17 @@ TEST(BeatNodeTest, CopyIsMemberWiseWithItsOwnCorners) {
 }
 
 TEST(BeatNodeTest, DestroyedThroughANodePointer) {
-    std::unique_ptr<ofxMirelSHPMNode> node =
-        std::make_unique<ofxMirelBeatNode>(kRed, "sound/Country_Banjo.aif", -1, MirelHelpers::LOOP_LEAD, 32);
-    EXPECT_EQ(static_cast<ofxMirelBeatNode&>(*node).fileName, "sound/Country_Banjo.aif");
+    // A leaf that tells when it goes: deleted as a node, it goes as the leaf it is.
+    struct TellingLeaf : ofxMirelBeatNode {
+        explicit TellingLeaf(bool& gone_)
+            : ofxMirelBeatNode(kRed, "sound/Country_Banjo.aif", -1, MirelHelpers::LOOP_LEAD, 32), gone(gone_) {}
+        ~TellingLeaf() override { gone = true; }
+        bool& gone;
+    };
+    bool gone = false;
+    std::unique_ptr<ofxMirelSHPMNode> node = std::make_unique<TellingLeaf>(gone);
+    node.reset();
+    EXPECT_TRUE(gone);
 }
 
 }  // namespace

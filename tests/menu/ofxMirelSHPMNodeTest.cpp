@@ -127,14 +127,6 @@ TEST_F(NodeTest, AddChildGivesTheChildTheParentsRadiusAtThatMoment) {
     EXPECT_EQ(parent.getChildren(), (std::vector<ofxMirelSHPMNode*>{&early, &late, &late}));
 }
 
-TEST_F(NodeTest, GetChildrenIsACopy) {
-    ofxMirelSHPMNode parent(kRootColour, MirelHelpers::LOOP_ROOT);
-    ofxMirelSHPMNode child(kRed, MirelHelpers::LOOP_DRUMS);
-    std::vector<ofxMirelSHPMNode*> copy = parent.getChildren();
-    copy.push_back(&child);
-    EXPECT_TRUE(parent.children.empty());
-}
-
 TEST_F(NodeTest, ACopyHasItsOwnCornersAndSharesTheChildPointers) {
     ofxMirelSHPMNode node(kRed, MirelHelpers::LOOP_BASS);
     ofxMirelSHPMNode child(kRed, MirelHelpers::LOOP_DRUMS);

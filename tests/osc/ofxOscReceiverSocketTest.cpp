@@ -117,8 +117,17 @@ TEST(ofxOscReceiverSocket, StopsRightAfterStarting) {
 TEST(ofxOscReceiverSocket, StopsWithMessagesStillQueued) {
     auto r = std::make_unique<ofxOscReceiver>();
     r->setup(0);
-    Sender s(r->getPort());
-    for (int i = 0; i < 50; ++i) s.send(numbered(i));
-    receive(*r, 1);
+    const int port = r->getPort();
+    Sender s(port);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(s.send(numbered(i))) << "datagram " << i;
+    ASSERT_EQ(receive(*r, 1).size(), 1u);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!r->hasWaitingMessages() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(r->hasWaitingMessages()) << "nothing left in the queue to stop with";
     r.reset();
+    // Stopped and closed: the port is free for another receiver.
+    ofxOscReceiver next;
+    next.setup(port);
+    EXPECT_EQ(next.getPort(), port);
 }
