@@ -1,5 +1,7 @@
 #include "benchKitchen.h"
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -111,6 +113,30 @@ bool benchKitchen::fillEveryPot() {
     }
     panToStove(0);
     return dropLeaf(2, 4, -kPi / 6, 0.55f) && taken;
+}
+
+int benchKitchen::loopsPlaying() {
+    int n = 0;
+    for (ofxStovetop& stove : app.kitchen.stoves)
+        for (const auto* loops : {&stove.pot.getDrums(), &stove.pot.getBass(), &stove.pot.getLead()})
+            for (ofxCookableNode loop : *loops) n += loop.getIsPlaying();  // a copy shares the player
+    return n;
+}
+
+std::vector<std::string> benchKitchen::loopFiles() const {
+    std::vector<std::string> files;
+    for (const ofxMirelSHPMNode* category : app.kitchen.menu.root->children)
+        for (const ofxMirelSHPMNode* leaf : category->children)
+            files.push_back(ofToDataPath(static_cast<const ofxMirelBeatNode*>(leaf)->fileName));
+    return files;
+}
+
+double benchKitchen::decodedBytes(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return 0;
+    sf_close(file);
+    return double(info.frames) * (info.channels >= 2 ? 2 : 1) * sizeof(float);
 }
 
 int benchKitchen::loopsInPots() const {

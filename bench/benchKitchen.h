@@ -3,6 +3,7 @@
 // program sets it up, past its title, played through its mouse and touch entry points as a
 // performer plays it. Loops sound through the real engine (to the silent output unless
 // KITCHEN_AUDIO_OUTPUT says otherwise).
+#include <string>
 #include <vector>
 
 #include "ofVec3f.h"
@@ -36,6 +37,12 @@ public:
     // thirteenth in stovetop 0 waiting behind its type's first. False if one was not taken.
     bool fillEveryPot();
     int loopsInPots() const;
+    // The loops in the pots whose sound plays.
+    int loopsPlaying();
+    // The menu's loop files, as paths, and the decoded size of each (as the engine keeps
+    // it: stereo or mono 32-bit floats) in bytes, 0 for a file that does not open.
+    std::vector<std::string> loopFiles() const;
+    static double decodedBytes(const std::string& path);
 
     // One tracker frame of these cursors as the listener thread queues it, handled at the
     // next update.

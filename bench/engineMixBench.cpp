@@ -152,19 +152,24 @@ bool soxRealTime(const std::vector<std::string>& files, double& cpu, double& wal
     return true;
 }
 
-void createSoundTimes(const std::string& file) {
+bool createSoundTimes(const std::string& file) {
     FMOD_SYSTEM* sys = nullptr;
     FMOD_System_Create(&sys);
     engineInitOffline(sys, 32, kMixRate);
     FMOD_SOUND* sound = nullptr;
     auto t0 = std::chrono::steady_clock::now();
-    FMOD_System_CreateSound(sys, file.c_str(), FMOD_SOFTWARE, nullptr, &sound);
+    const bool first = FMOD_System_CreateSound(sys, file.c_str(), FMOD_SOFTWARE, nullptr, &sound) == FMOD_OK;
     auto t1 = std::chrono::steady_clock::now();
-    FMOD_System_CreateSound(sys, file.c_str(), FMOD_SOFTWARE, nullptr, &sound);
+    const bool again = FMOD_System_CreateSound(sys, file.c_str(), FMOD_SOFTWARE, nullptr, &sound) == FMOD_OK;
     auto t2 = std::chrono::steady_clock::now();
     FMOD_System_Close(sys);
+    if (!first || !again) {
+        std::fprintf(stderr, "engine_mix: cannot load %s\n", file.c_str());
+        return false;
+    }
     report("engine_create_sound_16s_first", std::chrono::duration<double, std::milli>(t1 - t0).count(), "ms");
     report("engine_create_sound_16s_cached", std::chrono::duration<double, std::milli>(t2 - t1).count(), "ms");
+    return true;
 }
 
 }  // namespace
@@ -179,6 +184,5 @@ int main() {
     } else {
         std::fprintf(stderr, "engine_mix: sox is not available, no comparison\n");
     }
-    createSoundTimes(files.front());
-    return 0;
+    return createSoundTimes(files.front()) ? 0 : 1;
 }

@@ -31,6 +31,11 @@ double maximum(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_
 
 int main() {
     benchKitchen kitchen;
+    for (const std::string& file : kitchen.loopFiles())
+        if (benchKitchen::decodedBytes(file) <= 0) {
+            std::fprintf(stderr, "kitchen_drop: no loop to load in %s\n", file.c_str());
+            return 1;
+        }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // Every drop lands at the top of the pot in view, clear of the menu's nodes.
     const ofVec3f centre = benchKitchen::visiblePotCentre();

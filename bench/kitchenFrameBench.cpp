@@ -106,13 +106,6 @@ public:
         kitchen.update();
         kitchen.draw();
     }
-    int playing() {
-        int n = 0;
-        for (ofxStovetop& stove : kitchen.app.kitchen.stoves)
-            for (const auto* loops : {&stove.pot.getDrums(), &stove.pot.getBass(), &stove.pot.getLead()})
-                for (ofxCookableNode loop : *loops) n += loop.getIsPlaying();  // a copy shares the player
-        return n;
-    }
 
     benchKitchen kitchen;
     int frame = 0;
@@ -264,7 +257,12 @@ int main() {
         scene.arrive();
         scene.frameWork();
     }
-    report("frame_loops_playing", scene.playing(), "loops");
+    const int playing = scene.kitchen.loopsPlaying();
+    report("frame_loops_playing", playing, "loops");
+    if (playing != 12) {
+        std::fprintf(stderr, "kitchen_frame: %d loops play, not one of each kind in every pot\n", playing);
+        return 1;
+    }
 
     measureRecorder(scene);
     if (gl) {

@@ -1,9 +1,7 @@
 // Peak memory of the instrument with every pot full (the thirteen loops dropped through the
 // menu, two seconds played), against the size of the thirteen loops decoded — the engine
 // keeps each decoded once, as stereo or mono 32-bit floats — and against the instrument
-// before its first loop.
-#include <sndfile.h>
-
+// with every loop decoded before its first drop: what the full pots take beyond the loops.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +10,7 @@
 #include <thread>
 
 #include "benchKitchen.h"
-#include "ofUtils.h"
+#include "ofSoundPlayer.h"
 
 namespace {
 
@@ -31,25 +29,26 @@ long statusKb(const char* field) {
     return -1;
 }
 
-long decodedKb(const ofxMirelSHPMNode& root) {
-    double bytes = 0;
-    for (const ofxMirelSHPMNode* category : root.children)
-        for (const ofxMirelSHPMNode* leaf : category->children) {
-            SF_INFO info{};
-            const std::string path = ofToDataPath(static_cast<const ofxMirelBeatNode*>(leaf)->fileName);
-            SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-            if (!file) continue;
-            sf_close(file);
-            bytes += double(info.frames) * (info.channels >= 2 ? 2 : 1) * sizeof(float);
-        }
-    return long(bytes / 1024);
-}
-
 }  // namespace
 
 int main() {
     benchKitchen kitchen;
-    const long before = statusKb("VmRSS");
+    // The kitchen has its loops decoded in the background from its setup on. A load waits
+    // for its file's decoding, and the decoded samples stay once the player lets go: loaded
+    // once each, every loop is decoded when the program's own size is taken.
+    double loopBytes = 0;
+    for (const std::string& file : kitchen.loopFiles()) {
+        const double bytes = benchKitchen::decodedBytes(file);
+        if (bytes <= 0) {
+            std::fprintf(stderr, "kitchen_memory: no loop to decode in %s\n", file.c_str());
+            return 1;
+        }
+        loopBytes += bytes;
+        ofSoundPlayer player;
+        player.loadSound(file);
+        player.unloadSound();
+    }
+    const long preloaded = statusKb("VmRSS");
     if (!kitchen.fillEveryPot()) {
         std::fprintf(stderr, "kitchen_memory: the pots did not take every loop\n");
         return 1;
@@ -60,11 +59,17 @@ int main() {
         kitchen.draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+    const int playing = kitchen.loopsPlaying();
+    if (playing != 12) {
+        std::fprintf(stderr, "kitchen_memory: %d loops play, not one of each kind in every pot\n", playing);
+        return 1;
+    }
     const long peak = statusKb("VmHWM");
-    const long loops = decodedKb(*kitchen.app.kitchen.menu.root);
-    report("memory_before_loops_kb", double(before), "kB");
+    const long loops = long(loopBytes / 1024);
+    report("memory_preloaded_kb", double(preloaded), "kB");
     report("memory_peak_full_pots_kb", double(peak), "kB");
     report("memory_loops_decoded_kb", double(loops), "kB");
-    report("memory_beyond_loops_kb", double(peak - before - loops), "kB");
+    report("memory_without_loops_kb", double(preloaded - loops), "kB");
+    report("memory_beyond_loops_kb", double(peak - preloaded), "kB");
     return 0;
 }

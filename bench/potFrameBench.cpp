@@ -82,6 +82,13 @@ int main() {
         pot.draw();
     };
     for (int i = 0; i < 300; ++i) frame(i);  // warm-up: every loop started, buffers grown
+    int playing = 0;
+    for (const auto* loops : {&pot.getDrums(), &pot.getBass(), &pot.getLead()})
+        for (ofxCookableNode loop : *loops) playing += loop.getIsPlaying();  // a copy shares the player
+    if (playing != 3 || pot.getGrabbed().size() != 2) {
+        std::fprintf(stderr, "pot_frame: %d loops play and %zu are held, not 3 and 2\n", playing, pot.getGrabbed().size());
+        return 1;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     for (int i = 300; i < 300 + frames; ++i) {

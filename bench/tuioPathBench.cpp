@@ -117,9 +117,21 @@ double handler(int cursorCount) {
 }  // namespace
 
 int main() {
-    report("tuio_receiver_udp_msgs_per_s", receiverOverUdp(), "msgs/s");
-    report("tuio_receiver_decode_msgs_per_s", receiverDecoding(), "msgs/s");
-    report("tuio_handler_20_cursors_msgs_per_s", handler(20), "msgs/s");
-    report("tuio_handler_200_cursors_msgs_per_s", handler(200), "msgs/s");
+    const struct {
+        const char* name;
+        double rate;
+    } figures[] = {
+        {"tuio_receiver_udp_msgs_per_s", receiverOverUdp()},
+        {"tuio_receiver_decode_msgs_per_s", receiverDecoding()},
+        {"tuio_handler_20_cursors_msgs_per_s", handler(20)},
+        {"tuio_handler_200_cursors_msgs_per_s", handler(200)},
+    };
+    for (const auto& f : figures) {
+        report(f.name, f.rate, "msgs/s");
+        if (!(f.rate > 0)) {
+            std::fprintf(stderr, "tuio_path: no message went through for %s\n", f.name);
+            return 1;
+        }
+    }
     return 0;
 }
