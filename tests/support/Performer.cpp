@@ -36,8 +36,17 @@ bool Performer::dropLoop(int kind, int leaf, Point to, bool letGo) {
 }
 
 bool Performer::key(const std::string& name, int times) {
-    const std::string repeat = times > 1 ? "--repeat " + std::to_string(times) + " --delay 2 " : "";
-    return run(moveTo(512, 384) + " key " + repeat + name);
+    // As fast as a finger, no faster: a release followed by a press of its key among the
+    // events of one frame is X repeating a held key, one press and one release to the
+    // program. Two frames apart each keystroke is one of its own; 500 of them take 17 s of
+    // xdotool's 30.
+    for (int done = 0; done < times;) {
+        const int now = std::min(times - done, 500);
+        const std::string repeat = now > 1 ? "--repeat " + std::to_string(now) + " --delay 34 " : "";
+        if (!run(moveTo(512, 384) + " key " + repeat + name)) return false;
+        done += now;
+    }
+    return true;
 }
 
 bool Performer::holdKey(const std::string& name, double seconds) {
