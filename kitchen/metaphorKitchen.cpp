@@ -109,7 +109,11 @@ void metaphorKitchen::update() {
     const float t = (float)ofGetElapsedTimeMillis() - (float)startMillis;
     const int q = (int)std::floor(t / (float)msPerBeat);
     const int beat = q % 16;
+    // What the pots start, stop or move at this step stands for the beat's own moment, not
+    // for this frame's: however late the frame, the engine lands it on the beat.
+    ofSoundSetMoment(ofGetSteadyTimeAt((unsigned long)(startMillis + q * msPerBeat)));
     for (ofxStovetop& stove : stoves) stove.update(beat);
+    ofSoundSetMoment(0);
 }
 
 void metaphorKitchen::draw() {

@@ -25,6 +25,10 @@ void ofFmodSoundUpdate() {
     if (bFmodInitialized_) FMOD_System_Update(sys);
 }
 
+void ofFmodSoundSetMoment(long long steadyNanoseconds) {
+    if (bFmodInitialized_) FMOD_System_SetMoment(sys, steadyNanoseconds);
+}
+
 void ofFmodSoundPlayer::closeFmod() {
     if (!bFmodInitialized_) return;
     FMOD_System_Close(sys);

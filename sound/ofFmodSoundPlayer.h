@@ -14,6 +14,8 @@ extern bool bFmodInitialized_;
 
 // FMOD_System_Update while the system is open; nothing otherwise.
 void ofFmodSoundUpdate();
+// FMOD_System_SetMoment while the system is open; nothing otherwise.
+void ofFmodSoundSetMoment(long long steadyNanoseconds);
 
 class ofFmodSoundPlayer : public ofBaseSoundPlayer {
 public:

@@ -62,6 +62,8 @@ void ofSoundPlayer::setLowpass(float amount) {
 
 void ofSoundUpdate() { ofFmodSoundUpdate(); }
 
+void ofSoundSetMoment(long long steadyNanoseconds) { ofFmodSoundSetMoment(steadyNanoseconds); }
+
 void ofSoundPreload(std::string fileName) { ofFmodSoundPlayer::preload(fileName); }
 
 void ofSoundShutdown() { ofFmodSoundPlayer::closeFmod(); }

@@ -39,6 +39,11 @@ protected:
 // The sound system's periodic update; any number of calls a frame. Nothing before the
 // system is opened (by the first loadSound) or after it is shut down.
 void ofSoundUpdate();
+// The moment (steady nanoseconds, 0 for now) that the starts, stops and position jumps made
+// from here on stand for: the engine lands them at its sample, however late the frame that
+// makes them. Volume, pan and low-pass always stand for now. Nothing while the system is
+// not open.
+void ofSoundSetMoment(long long steadyNanoseconds);
 // Opens the sound system if need be and has the file (relative to the data folder) decoded
 // in the background, so that the first loadSound of it does not hold up a frame.
 void ofSoundPreload(std::string fileName);

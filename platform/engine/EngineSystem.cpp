@@ -82,7 +82,8 @@ FMOD_RESULT EngineSystem::initOffline(int maxChannels, int mixRate) {
 FMOD_RESULT EngineSystem::renderOffline(float* out, unsigned frames) {
     if (!mixer_) return FMOD_ERR_UNINITIALIZED;
     if (!offline_ || (!out && frames)) return FMOD_ERR_INVALID_PARAM;
-    mixer_->render(out, frames);
+    // Offline time: frame n sounds at n / rate seconds.
+    mixer_->render(out, frames, int64_t(std::llround(double(mixer_->rendered()) * 1e9 / mixer_->mixRate())));
     return FMOD_OK;
 }
 
@@ -132,6 +133,13 @@ MixCommand EngineSystem::commandFor(MixCommand::Type type, int slot) const {
     c.slot = uint16_t(slot);
     c.gen = channels_[size_t(slot)].gen;
     return c;
+}
+
+FMOD_RESULT EngineSystem::setMoment(int64_t moment) {
+    if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    if (moment < 0) return FMOD_ERR_INVALID_PARAM;
+    moment_ = moment;
+    return FMOD_OK;
 }
 
 FMOD_RESULT EngineSystem::update() {
@@ -234,7 +242,9 @@ EngineSystem::ChannelSlot* EngineSystem::channelOf(uint32_t h) {
 
 bool EngineSystem::halt(int slot) {
     ChannelSlot& ch = channels_[size_t(slot)];
-    if (!send(commandFor(MixCommand::Stop, slot))) return false;
+    MixCommand c = commandFor(MixCommand::Stop, slot);
+    c.at = moment_;
+    if (!send(c)) return false;
     ch.active = false;
     ch.held = false;
     ch.gainsPending = false;
@@ -276,6 +286,7 @@ FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, boo
     ch.setPosition = 0;
 
     MixCommand c = commandFor(MixCommand::Start, pick);
+    c.at = moment_;
     c.seq = ch.seq;
     c.sound = s->data.get();
     c.frequency = ch.frequency;
@@ -374,6 +385,7 @@ FMOD_RESULT EngineSystem::setPosition(uint32_t channel, unsigned position, FMOD_
     if (!ch) return FMOD_ERR_INVALID_HANDLE;
     if (unit != FMOD_TIMEUNIT_PCM || position >= sounds_[size_t(ch->sound)].data->frames) return FMOD_ERR_INVALID_PARAM;
     MixCommand c = commandFor(MixCommand::Position, indexOf(channel));
+    c.at = moment_;
     c.seq = ch->seq + 1;
     c.position = position;
     if (!send(c)) return FMOD_ERR_OUTPUT;
@@ -463,6 +475,7 @@ FMOD_RESULT EngineSystem::removeUnit(uint32_t unit) {
     if (!u) return FMOD_ERR_INVALID_HANDLE;
     MixCommand c;
     c.type = MixCommand::UnitDetach;
+    c.at = moment_;
     c.unit = uint16_t(indexOf(unit));
     if (!send(c)) return FMOD_ERR_OUTPUT;
     u->channel = -1;

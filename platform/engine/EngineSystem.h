@@ -46,6 +46,9 @@ public:
     FMOD_RESULT initOffline(int maxChannels, int mixRate);
     FMOD_RESULT renderOffline(float* out, unsigned frames);
     FMOD_RESULT update();
+    // The moment (steady nanoseconds, 0 for now) that later starts, stops, jumps and unit
+    // removals stand for.
+    FMOD_RESULT setMoment(int64_t moment);
 
     FMOD_RESULT createSound(const char* name, FMOD_MODE mode, uint32_t& sound);
     FMOD_RESULT prefetchSound(const char* name);
@@ -118,6 +121,7 @@ private:
     static uint16_t genOf(uint32_t handle) { return uint16_t(handle & 0xFFFF); }
 
     bool offline_ = false;
+    int64_t moment_ = 0;
     uint64_t clock_ = 0;  // orders starts, stops and unit creations
     // Told at close when KITCHEN_SOUND_COUNT is set: long runs check that no sound is
     // released twice and none is forgotten.

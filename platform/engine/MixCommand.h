@@ -1,6 +1,7 @@
 #pragma once
 // One change from the main thread to the mixer, carried through the command ring. Each
-// type reads only the fields named beside it.
+// type reads only the fields named beside it, and every one may carry the moment it stands
+// for: the mixer applies it at that moment's sample plus a fixed latency, inside the block.
 #include <cstdint>
 
 #include "SoundData.h"
@@ -25,6 +26,7 @@ struct MixCommand {
         UnitDetach      // unit
     };
     Type type = Start;
+    int64_t at = 0;  // nanoseconds of the steady clock; 0: as soon as the mixer takes it in
     bool paused = false;
     bool loop = false;
     bool bypass = false;

@@ -50,7 +50,65 @@ Mixer::Mixer(int mixRate, int channels, int units)
 
 void Mixer::applyCommands() {
     MixCommand c;
-    while (commands_.pop(c)) apply(c);
+    while (commands_.pop(c)) take(c);
+}
+
+// A change for now applies at once; so does a start, which then waits for its frame to
+// sound. The others wait for their frame, unless it has passed.
+void Mixer::take(const MixCommand& c) {
+    if (c.at == 0) return apply(c, 0);
+    const uint64_t due = frameOf(c.at);
+    if (c.type == MixCommand::Start) {
+        apply(c, 0);
+        if (c.slot >= channelCount_) return;
+        voices_[c.slot].startAt = due;
+        voices_[c.slot].timed = true;
+        return;
+    }
+    if (due <= rendered_ || timedCount_ == kTimedRoom) return apply(c, due < rendered_ ? rendered_ - due : 0);
+    timed_[timedCount_++] = {due, timedOrder_++, c};
+}
+
+uint64_t Mixer::frameOf(int64_t moment) const {
+    const double ahead = double(moment + kMomentLatencyNs - refTime_) * mixRate_ / 1e9;
+    const double frame = double(refFrame_) + std::round(ahead);
+    return frame <= 0.0 ? 0 : uint64_t(frame);
+}
+
+// The changes due by now, earliest first and in the order sent.
+void Mixer::applyDue() {
+    for (;;) {
+        int pick = -1;
+        for (int i = 0; i < timedCount_; ++i) {
+            const Timed& t = timed_[i];
+            if (t.due > rendered_) continue;
+            if (pick < 0 || t.due < timed_[pick].due || (t.due == timed_[pick].due && t.order < timed_[pick].order))
+                pick = i;
+        }
+        if (pick < 0) return;
+        const Timed t = timed_[pick];
+        timed_[pick] = timed_[--timedCount_];
+        apply(t.command, rendered_ - t.due);
+    }
+}
+
+// The next frame at which a change is due or a voice starts; a chunk ends there.
+uint64_t Mixer::nextDue() const {
+    uint64_t next = UINT64_MAX;
+    for (int i = 0; i < timedCount_; ++i) next = std::min(next, timed_[i].due);
+    for (int s = 0; s < channelCount_; ++s) {
+        const Voice& v = voices_[s];
+        if (v.active && v.startAt > rendered_) next = std::min(next, v.startAt);
+    }
+    return next;
+}
+
+void Mixer::advance(Voice& v, uint64_t frames) {
+    v.pos += double(frames) * v.step;
+    const double length = double(v.sound->frames);
+    if (!v.loop || length <= 0.0) return;
+    v.pos = std::fmod(v.pos, length);
+    if (v.pos < 0.0) v.pos += length;
 }
 
 Mixer::Voice* Mixer::voiceOf(const MixCommand& c) {
@@ -114,7 +172,7 @@ void Mixer::detachUnit(int unit) {
     }
 }
 
-void Mixer::apply(const MixCommand& c) {
+void Mixer::apply(const MixCommand& c, uint64_t late) {
     switch (c.type) {
         case MixCommand::Start: {
             if (c.slot >= channelCount_) return;
@@ -185,6 +243,7 @@ void Mixer::apply(const MixCommand& c) {
                 fadeIn(*v, rampFrames_);
             }
             v->pos = c.position;
+            advance(*v, late);
             v->seq = c.seq;
             publish(c.slot, *v);
             break;
@@ -267,16 +326,25 @@ void Mixer::publish(int slot, const Voice& v) {
     published_[slot].store(uint64_t(v.seq) << 32 | at, std::memory_order_release);
 }
 
-void Mixer::render(float* out, unsigned frames) {
+void Mixer::render(float* out, unsigned frames, int64_t blockTime) {
+    refFrame_ = rendered_;
+    refTime_ = blockTime;
     applyCommands();
     Lowpass* filters[kUnitsPerChannel];
     while (frames > 0) {
-        const int n = int(std::min<unsigned>(frames, kChunkFrames));
+        applyDue();
+        const uint64_t room = nextDue() - rendered_;
+        const int n = int(std::min<uint64_t>(std::min<uint64_t>(frames, kChunkFrames), room));
         std::fill(mix_[0], mix_[0] + n, 0.0f);
         std::fill(mix_[1], mix_[1] + n, 0.0f);
         for (int s = 0; s < channelCount_; ++s) {
             Voice& v = voices_[s];
-            if (!v.active || v.held) continue;
+            if (!v.active || v.held || v.startAt > rendered_) continue;
+            if (v.timed) {
+                // Begun after its moment (its Go came late): in phase, as far in as it is late.
+                v.timed = false;
+                advance(v, rendered_ - v.startAt);
+            }
             for (int u = 0; u < v.unitCount; ++u) filters[u] = &units_[v.units[u]];
             if (!mixVoice(v, filters, n)) {
                 v.active = false;
@@ -293,6 +361,7 @@ void Mixer::render(float* out, unsigned frames) {
         limiter_.process(mix_[0], mix_[1], n, out);
         out += 2 * n;
         frames -= unsigned(n);
+        rendered_ += uint64_t(n);
     }
     for (int s = 0; s < channelCount_; ++s)
         if (voices_[s].active) publish(s, voices_[s]);

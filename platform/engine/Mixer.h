@@ -20,6 +20,12 @@ public:
     static constexpr int kUnitsPerChannel = 4;
     static constexpr int kChunkFrames = 64;
     static constexpr int kCommandRoom = 8192;
+    // Changes that stand for a moment wait for it at most this many.
+    static constexpr int kTimedRoom = 256;
+    // A change standing for a moment sounds this long after it: a beat step run by an
+    // ordinary late frame (up to a frame and a half, 25 ms) and handed over by the next
+    // block is in time, to the sample. A later one lands as far into its sound as it is late.
+    static constexpr int64_t kMomentLatencyNs = 40000000;
 
     Mixer(int mixRate, int channels, int units);
 
@@ -35,10 +41,14 @@ public:
     uint16_t endedGen(int slot) const { return ended_[slot].load(std::memory_order_acquire); }
 
     // Audio thread (or the offline caller): takes in the commands sent so far, then mixes
-    // frames stereo frames, interleaved, into out.
-    void render(float* out, unsigned frames);
+    // frames stereo frames, interleaved, into out. blockTime: when the block's first frame
+    // sounds, in nanoseconds of the steady clock; an output hands the moments of its blocks
+    // on a steady line (they map the commands' moments to samples).
+    void render(float* out, unsigned frames, int64_t blockTime);
     // Audio thread, or the offline caller when the ring is full.
     void applyCommands();
+    // Frames rendered since the start.
+    uint64_t rendered() const { return rendered_; }
 
 private:
     struct Voice {
@@ -48,6 +58,8 @@ private:
         bool loop = false;
         bool paused = false;
         uint16_t gen = 0;
+        uint64_t startAt = 0;  // the frame it sounds from
+        bool timed = false;    // its start stands for a moment: begun later, it enters as far in
         uint32_t seq = 0;
         const SoundData* sound = nullptr;
         double pos = 0.0;
@@ -64,7 +76,20 @@ private:
         Lowpass filters[kUnitsPerChannel];
     };
 
-    void apply(const MixCommand& c);
+    // A change waiting for its frame.
+    struct Timed {
+        uint64_t due;
+        uint32_t order;
+        MixCommand command;
+    };
+
+    // late: frames since the change was due (a jump then lands as far into the sound).
+    void apply(const MixCommand& c, uint64_t late);
+    void take(const MixCommand& c);
+    uint64_t frameOf(int64_t moment) const;
+    void applyDue();
+    uint64_t nextDue() const;
+    static void advance(Voice& voice, uint64_t frames);
     Voice* voiceOf(const MixCommand& c);
     void startFade(const Voice& voice);
     void retarget(Voice& voice);
@@ -84,6 +109,13 @@ private:
     const int channelCount_;
     const int unitCount_;
     SpscRing<MixCommand> commands_;
+    Timed timed_[kTimedRoom];
+    int timedCount_ = 0;
+    uint32_t timedOrder_ = 0;
+    uint64_t rendered_ = 0;
+    // The clock's place at the last block: frame refFrame_ sounds at refTime_.
+    uint64_t refFrame_ = 0;
+    int64_t refTime_ = 0;
     std::unique_ptr<Voice[]> voices_;
     std::unique_ptr<Tail[]> tails_;
     std::unique_ptr<Lowpass[]> units_;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <portaudio.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "Mixer.h"
@@ -27,13 +28,17 @@ void silenceProbing() {
     setenv("JACK_NO_START_SERVER", "1", 0);
 }
 
-int renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                PaStreamCallbackFlags, void* mixer) {
-    (*static_cast<Mixer**>(mixer))->render(static_cast<float*>(output), unsigned(frames));
+}  // namespace
+
+int PortAudioOutput::renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                                 PaStreamCallbackFlags, void* self) {
+    PortAudioOutput& out = *static_cast<PortAudioOutput*>(self);
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    out.mixer_->render(static_cast<float*>(output), unsigned(frames), out.clock_->next(now));
     return paContinue;
 }
-
-}  // namespace
 
 PortAudioOutput::~PortAudioOutput() { close(); }
 
@@ -55,7 +60,8 @@ int PortAudioOutput::open() {
     const int rate = int(info->defaultSampleRate + 0.5);
     // The stream calls back only once started, by which time mixer_ is set.
     PaStream* stream = nullptr;
-    if (Pa_OpenStream(&stream, nullptr, &out, rate, kBlockFrames, paNoFlag, renderBlock, &mixer_) != paNoError) {
+    clock_ = std::make_unique<DelayLockedLoop>(1e9 * double(kBlockFrames) / rate);
+    if (Pa_OpenStream(&stream, nullptr, &out, rate, kBlockFrames, paNoFlag, renderBlock, this) != paNoError) {
         close();
         return 0;
     }

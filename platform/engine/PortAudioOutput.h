@@ -1,7 +1,13 @@
 #pragma once
 // The default audio device through PortAudio, at the device's own rate, in blocks of 256
-// frames; PortAudio's callback thread is the audio thread.
+// frames; PortAudio's callback thread is the audio thread. The callbacks' moments reach the
+// mixer smoothed onto a steady line.
+#include <memory>
+
 #include "AudioOutput.h"
+#include "DelayLockedLoop.h"
+
+struct PaStreamCallbackTimeInfo;
 
 namespace engine {
 
@@ -15,10 +21,13 @@ public:
     void stop() override;
 
 private:
+    static int renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                           unsigned long flags, void* self);
     void close();
 
     void* stream_ = nullptr;
     Mixer* mixer_ = nullptr;
+    std::unique_ptr<DelayLockedLoop> clock_;
     bool initialized_ = false;
     bool running_ = false;
 };

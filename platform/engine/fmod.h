@@ -88,6 +88,17 @@ FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAG
  * does not block. */
 FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM* system);
 
+/* This engine's own call: the moment that the starts, stops, position jumps and unit
+ * removals made from now on stand for, in nanoseconds of the monotonic clock
+ * (std::chrono::steady_clock), until the next call; 0 (as at init) is "now". The mixer
+ * applies each such change at the sample that its moment maps to, plus a fixed latency of
+ * 40 ms, inside the block: changes stamped a whole number of beats apart sound a whole number
+ * of beats apart, to the sample. One that reaches the mixer after its sample enters as far
+ * into the sound as it is late. Volume, pan, frequency, loop mode, pause and the low-pass
+ * settings always apply as soon as the mixer takes them in. An offline system's clock starts
+ * at 0 with its first rendered frame. Main thread only; does not block. */
+FMOD_RESULT FMOD_System_SetMoment(FMOD_SYSTEM* system, long long nanoseconds);
+
 /* Stops the audio thread, closes the output (a WAV file is completed), then frees every
  * sound, channel and unit and the system itself: all handles of this system, the system
  * one included, are invalid afterwards. Main thread only; blocks until the audio thread

@@ -117,6 +117,11 @@ FMOD_RESULT engineRenderOffline(FMOD_SYSTEM* system, float* out, unsigned int fr
     return s ? s->renderOffline(out, frames) : FMOD_ERR_INVALID_HANDLE;
 }
 
+FMOD_RESULT FMOD_System_SetMoment(FMOD_SYSTEM* system, long long nanoseconds) {
+    EngineSystem* s = systemAt(system);
+    return s ? s->setMoment(nanoseconds) : FMOD_ERR_INVALID_HANDLE;
+}
+
 FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM* system) {
     EngineSystem* s = systemAt(system);
     return s ? s->update() : FMOD_ERR_INVALID_HANDLE;

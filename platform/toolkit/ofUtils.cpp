@@ -67,6 +67,11 @@ unsigned long ofGetElapsedTimeMillis() {
     return (unsigned long)std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
 }
 
+long long ofGetSteadyTimeAt(unsigned long elapsedMillis) {
+    const Clock::duration at = Clock::duration(clockStart.load()) + std::chrono::milliseconds(elapsedMillis);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at).count();
+}
+
 float ofGetElapsedTimef() { return float(ofGetElapsedTimeMillis()) / 1000.0f; }
 
 void ofResetElapsedTimeCounter() { clockStart.store(Clock::now().time_since_epoch().count()); }

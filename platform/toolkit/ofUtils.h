@@ -11,6 +11,9 @@ std::string ofGetDataPathRoot();
 
 // Milliseconds since ofRunApp restarted the clock (or since ofResetElapsedTimeCounter).
 unsigned long ofGetElapsedTimeMillis();
+// The steady clock's reading (std::chrono::steady_clock, in nanoseconds) when the counter
+// above showed elapsedMillis: the moment of a time kept in the counter's milliseconds.
+long long ofGetSteadyTimeAt(unsigned long elapsedMillis);
 float ofGetElapsedTimef();
 void ofResetElapsedTimeCounter();
 // Tests freeze the clock at a given value; a negative value lets it run again.

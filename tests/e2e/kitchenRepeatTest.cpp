@@ -11,9 +11,10 @@
 // any place 1, 2, 4 or 8 beats further, against 0.9 and more for the place it plays), and the
 // loop lies alone in the mix.
 //
-// How close to its beat a jump can be: a beat step runs in the first frame after the beat
-// index changed (0 to 1/60 s late), and the jump sounds from the audio output's next block
-// (0 to 64/48000 s later); the test runs alone (RUN_SERIAL) so that frames do not run late.
+// How close to its beat a jump is: a beat step runs in the first frame after the beat index
+// changed, but what it starts or moves stands for the beat's own moment, and the engine lands
+// it at that moment plus one fixed latency, to the sample; a jump is placed by the shape of
+// its cross-fade. The start and every jump lie on one grid within 1 ms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +36,9 @@ using audioanalysis::AudioBuffer;
 using Point = KitchenMap::Point;
 constexpr double kBeat = MixSession::kBeat;
 constexpr int kRate = MixSession::kRate;
-constexpr double kOnBeat = 0.020;
+constexpr double kOnBeat = 0.001;
+// The engine's cross-fade of a jump.
+constexpr double kJumpFade = 0.005;
 // Past a jump's latency and cross-fade: the mix plays one place from here on.
 constexpr double kSettled = 0.035;
 // The place the loop plays fits the mix this well, low-pass and all; a place it does not play
@@ -156,7 +159,7 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
             const double stay = offsetAt(played, due);
             // The first jump finds the place it goes back to near the one at the setting; the
             // later ones go back to that same place, within a jump's leeway about its beat.
-            const double leeway = kOnBeat + 0.015;
+            const double leeway = 0.035;
             const audioanalysis::Match found =
                 m == 0 ? placeOf(mix, saxophone, due + kSettled, window, due - placeAtSet - 0.17, due - placeAtSet + 0.07)
                        : placeOf(mix, saxophone, due + kSettled, window, due - target - leeway, due - target + leeway);
@@ -164,7 +167,9 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
             const double offset = double(found.at) / kRate;
             const double jumped = fit(mix, saxophone, due + kSettled, window, offset);
             const double stayed = fit(mix, saxophone, due + kSettled, window, stay);
-            const double moment = audioanalysis::findSwitch(mix, saxophone, kRate, due - 0.06, due + 0.08, stay, offset);
+            const double near = audioanalysis::findSwitch(mix, saxophone, kRate, due - 0.06, due + 0.08, stay, offset);
+            const double moment =
+                audioanalysis::findJump(mix, saxophone, kRate, near - 0.008, near + 0.008, stay, offset, kJumpFade);
             if (m == 0) {
                 target = moment - offset;
                 RecordProperty(name + "_place_after_setting_ms", std::to_string((target - placeAtSet) * 1000.0));
@@ -174,7 +179,7 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
                 EXPECT_NEAR(target - placeAtSet, 0.05, 0.09) << "the place it jumps back to is not where it was set";
             } else {
                 worstTarget = std::max(worstTarget, std::fabs(moment - offset - target));
-                EXPECT_NEAR(moment - offset, target, 0.005) << "jump " << m << " goes elsewhere";
+                EXPECT_NEAR(moment - offset, target, kOnBeat) << "jump " << m << " goes elsewhere";
             }
             const double step = audioanalysis::stepRatio(*recorded, moment - 0.003, moment + 0.008, 0.1);
             worstStay = std::max(worstStay, stayed);
@@ -197,8 +202,8 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
     }
     RecordProperty("worst_fit_of_a_jump", std::to_string(worstJump));
     RecordProperty("worst_fit_of_going_on_instead", std::to_string(worstStay));
-    // The grid of the clock as the loop's start and all its jumps show it: each lies a frame and
-    // a block after its beat at most, so all lie within 20 ms of their mean place on the grid.
+    // The grid of the clock as the loop's start and all its jumps show it: all lie within 1 ms
+    // of their mean place on it.
     ASSERT_FALSE(jumpMoments.empty());
     double shift = 0.0;
     for (double t : jumpMoments) shift += MixSession::offBeat(t, start);

@@ -2,10 +2,10 @@
 // beats of the one clock, and a newer loop replaces an older one at a beat. Each loop is
 // found in the mix by correlation with its own file, which places it to the sample.
 //
-// How close to its beat a start can be: a beat step runs in the first frame after the beat
-// index changed (0 to 1/60 s late), and what it starts sounds from the audio output's next
-// block (0 to 64/48000 s later). Two starts lie within ±20 ms of a whole number of beats
-// unless frames run late; the test runs alone (RUN_SERIAL) so that they don't.
+// How close to its beat a start is: a beat step runs in the first frame after the beat index
+// changed, but what it starts stands for the beat's own moment, and the engine lands it at
+// that moment plus one fixed latency, to the sample. Two starts lie within ±1 ms of a whole
+// number of beats, also when a frame comes late.
 //
 // The drops that are timed are let go in the middle of a beat, well clear of the next step;
 // the first drop of a run sets the clock that the others follow.
@@ -36,7 +36,7 @@ using Point = KitchenMap::Point;
 using audioanalysis::AudioBuffer;
 
 constexpr double kBeat = MixSession::kBeat;
-constexpr double kOnBeat = 0.020;
+constexpr double kOnBeat = 0.001;
 // Six loops at once leave each a correlation of 0.2 or more with the mix; a loop that is not
 // there stays under 0.05.
 constexpr double kHeard = 0.12;
@@ -47,7 +47,7 @@ struct Onset {
     double at;
 };
 
-// Every onset within ±20 ms of a whole number of beats from every other.
+// Every onset within ±1 ms of a whole number of beats from every other.
 void expectOnOneGrid(const std::vector<Onset>& onsets) {
     ASSERT_FALSE(onsets.empty());
     double low = 0.0, high = 0.0;

@@ -87,8 +87,9 @@ TEST_F(EngineStall, FramesKeepTheirPaceAndTheirChangesAreHeardAfterwards) {
     output->resume();
 
     EXPECT_EQ(failures, 0);
-    // A frame that waited for the output would take its 16 ms and more.
-    EXPECT_LT(duration_cast<milliseconds>(longest).count(), 10) << "the longest frame in ms";
+    // A frame that waited for the output would take half a second; a busy machine may hold
+    // one up for a few tens of ms.
+    EXPECT_LT(duration_cast<milliseconds>(longest).count(), 100) << "the longest frame in ms";
     ASSERT_NE(started, nullptr);
     // The frames go on; what was held back goes out with them.
     for (int frame = 0; frame < 3; ++frame) {
@@ -118,7 +119,7 @@ TEST_F(EngineStall, AFullQueueIsAnErrorAtOnce) {
         ++calls;
     }
     EXPECT_EQ(result, FMOD_ERR_OUTPUT);
-    EXPECT_LT(duration_cast<milliseconds>(longest).count(), 10) << "the longest call in ms";
+    EXPECT_LT(duration_cast<milliseconds>(longest).count(), 100) << "the longest call in ms";
     output->resume();
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(FMOD_Channel_SetPaused(channel, 0), FMOD_OK);

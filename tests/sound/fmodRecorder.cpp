@@ -8,6 +8,7 @@ namespace {
 
 FmodScript script;
 std::vector<std::string> calls;
+std::vector<long long> moments;
 // Handles are fake addresses, numbered per kind; the names are what the calls show.
 std::map<uintptr_t, std::string> names;
 int counts[4] = {0, 0, 0, 0};
@@ -40,11 +41,14 @@ FmodScript& fmodScript() { return script; }
 void resetFmodRecorder() {
     script = FmodScript();
     calls.clear();
+    moments.clear();
     names.clear();
     for (int& c : counts) c = 0;
 }
 
 const std::vector<std::string>& fmodCalls() { return calls; }
+
+const std::vector<long long>& fmodMoments() { return moments; }
 
 std::vector<std::string> takeFmodCalls() {
     std::vector<std::string> taken;
@@ -63,6 +67,11 @@ FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM** system) {
 FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAGS flags, void* extra) {
     record("FMOD_System_Init(" + nameOf(system) + ", " + std::to_string(maxchannels) + ", " + std::to_string(flags) +
            ", " + nameOf(extra) + ")");
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD_System_SetMoment(FMOD_SYSTEM*, long long nanoseconds) {
+    moments.push_back(nanoseconds);
     return FMOD_OK;
 }
 

@@ -23,3 +23,6 @@ void resetFmodRecorder();
 const std::vector<std::string>& fmodCalls();
 // The calls since the last forget, then forgets them.
 std::vector<std::string> takeFmodCalls();
+// The moments set by FMOD_System_SetMoment since the reset, kept apart from the calls: they
+// are set around every frame's beat step.
+const std::vector<long long>& fmodMoments();

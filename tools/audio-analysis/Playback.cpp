@@ -236,6 +236,36 @@ double findSwitch(const std::vector<float>& rec, const std::vector<float>& ref, 
            rate;
 }
 
+double findJump(const std::vector<float>& rec, const std::vector<float>& ref, int rate, double from, double to,
+                double offsetBefore, double offsetAfter, double fadeSeconds) {
+    const long fade = std::max(1L, std::lround(fadeSeconds * rate));
+    const long first = std::lround(from * rate), last = std::lround(to * rate);
+    const long before = std::lround(offsetBefore * rate), after = std::lround(offsetAfter * rate);
+    // One stretch for every candidate, so that their leftovers compare.
+    const long begin = std::max(0L, first - fade), end = std::min(long(rec.size()), last + 2 * fade);
+    auto at = [&](long i) { return i >= 0 && i < long(ref.size()) ? double(ref[size_t(i)]) : 0.0; };
+    long best = first;
+    double bestLeft = -1.0;
+    for (long jump = first; jump <= last; ++jump) {
+        double rm = 0.0, mm = 0.0, rr = 0.0;
+        for (long t = begin; t < end; ++t) {
+            const double r = std::min(1.0, std::max(0.0, double(t - jump + 1) / double(fade)));
+            const double m = (1.0 - r) * at(t - before) + r * at(t - after);
+            const double x = rec[size_t(t)];
+            rm += x * m;
+            mm += m * m;
+            rr += x * x;
+        }
+        // What the best gain of the model leaves: |x|^2 - (x.m)^2 / |m|^2.
+        const double left = mm > 0.0 ? rr - rm * rm / mm : rr;
+        if (bestLeft < 0.0 || left < bestLeft) {
+            bestLeft = left;
+            best = jump;
+        }
+    }
+    return double(best) / rate;
+}
+
 double findStart(const std::vector<float>& rec, const std::vector<float>& ref, int rate, double earliest, double latest,
                  double pieceSeconds, double minScore) {
     const size_t length = std::min(ref.size(), static_cast<size_t>(std::lround(pieceSeconds * rate)));

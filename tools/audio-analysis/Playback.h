@@ -41,6 +41,13 @@ std::vector<PlayedPart> followReference(const std::vector<float>& recording, con
 double findSwitch(const std::vector<float>& recording, const std::vector<float>& reference, int rate, double from,
                   double to, double offsetBefore, double offsetAfter, double windowSeconds = 0.005);
 
+// The moment, searched in [from, to] (seconds), at which the recording begins a linear
+// cross-fade of `fadeSeconds` from the reference under `offsetBefore` to it under
+// `offsetAfter`: the start of the fade whose model leaves the least of the recording around
+// it unexplained, to the sample. Search a window that findSwitch has placed.
+double findJump(const std::vector<float>& recording, const std::vector<float>& reference, int rate, double from,
+                double to, double offsetBefore, double offsetAfter, double fadeSeconds);
+
 // The moment the reference starts playing from its beginning, searched in [earliest, latest]
 // (seconds of the recording), from its first `pieceSeconds`; negative when it is not found
 // with a correlation of at least `minScore`.
