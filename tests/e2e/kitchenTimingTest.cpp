@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -73,8 +74,14 @@ double presence(const std::vector<float>& mix, const std::vector<float>& loop, i
     return audioanalysis::correlationAt(mix, at, loop, at - std::lround(offset * rate), n);
 }
 
-TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAnother) {
-    MixSession session("kitchen-timing");
+// How long the frame loop is held up just before the beat that starts each timed loop: the
+// bass, the saxophone, the hip-hop drums, the funk and jazz drums that replace others, and
+// the bass starting again (0: not held).
+using Stalls = std::array<double, 6>;
+
+// The performance, heard: every start on one grid of beats, the replaced loops gone.
+void playOnOneGrid(const std::string& name, const Stalls& stalls) {
+    MixSession session(name);
     ASSERT_FALSE(session.xvfb.display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(session.ready);
     Performer& hands = session.hands;
@@ -88,25 +95,35 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     ASSERT_GE(clock, 0.0) << "the first loop is not heard";
 
     // Each timed drop: the copy is dragged over its pot and let go at a moment of the beat.
-    auto dropAt = [&](int kind, int leaf, Point to, double phase) {
+    // A held-up frame loop is held from 10 ms before the beat.
+    auto stall = [&](double seconds) {
+        if (seconds <= 0.0) return;
+        session.waitForPhase(clock, 0.98);
+        EXPECT_TRUE(session.instrument->stallMainThread(seconds)) << "the frame loop could not be held";
+    };
+    auto dropAt = [&](int kind, int leaf, Point to, double phase, double stalled) {
         EXPECT_TRUE(hands.dropLoop(kind, leaf, to, false));
         session.waitForPhase(clock, phase);
         EXPECT_TRUE(hands.release());
-        return session.now();
+        const double dropped = session.now();
+        stall(stalled);
+        return dropped;
     };
-    const double bassDropped = dropAt(KitchenMap::kBass, 0, {420, 170}, 0.3);
+    const double bassDropped = dropAt(KitchenMap::kBass, 0, {420, 170}, 0.3, stalls[0]);
     kitchenRun::pause(0.3);
     // Pan half way to stovetop 1: both pots half in view, both at half gain.
     ASSERT_TRUE(hands.drag({{100, 600}, {612, 600}}));
     kitchenRun::pause(0.2);
     const Point pot1 = KitchenMap::pot(1, 0.5), pot0 = KitchenMap::pot(0, 0.5);
-    const double saxDropped = dropAt(KitchenMap::kLead, 1, KitchenMap::offset(pot1, 120, 0), 0.15);
-    const double hipHopDropped = dropAt(KitchenMap::kDrums, 2, KitchenMap::offset(pot1, 30, -56), 0.4);
+    const double saxDropped = dropAt(KitchenMap::kLead, 1, KitchenMap::offset(pot1, 120, 0), 0.15, stalls[1]);
+    const double hipHopDropped = dropAt(KitchenMap::kDrums, 2, KitchenMap::offset(pot1, 30, -56), 0.4, stalls[2]);
     // Newer drum loops in both pots: each replaces the older one at its next beat.
-    const double funkDropped = dropAt(KitchenMap::kDrums, 1, KitchenMap::offset(pot0, -124, -56), 0.25);
-    const double jazzDropped = dropAt(KitchenMap::kDrums, 3, KitchenMap::offset(pot1, 150, 74), 0.35);
+    const double funkDropped = dropAt(KitchenMap::kDrums, 1, KitchenMap::offset(pot0, -124, -56), 0.25, stalls[3]);
+    const double jazzDropped = dropAt(KitchenMap::kDrums, 3, KitchenMap::offset(pot1, 150, 74), 0.35, stalls[4]);
     // Until the bass has reached its end and started again, and two seconds of it are heard.
     const double bassStart = MixSession::beatAfter(bassDropped, clock);
+    kitchenRun::pause(bassStart + 16.0 - kBeat / 2 - session.now());
+    stall(stalls[5]);
     kitchenRun::pause(bassStart + 16.0 + kBeat + 2.2 - session.now());
 
     const std::optional<AudioBuffer> mix = session.finish();
@@ -128,7 +145,7 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     // A loop that has reached its end starts again, from its beginning, at a beat.
     const double bassAgain = audioanalysis::findStart(heard, countryBass, rate, bass + 15.9, bass + 17.0, 2.0, kHeard);
     ASSERT_GT(bassAgain, 0.0) << "the bass did not start again";
-    RecordProperty("bass_cycle_beats", std::to_string((bassAgain - bass) / kBeat));
+    ::testing::Test::RecordProperty("bass_cycle_beats", std::to_string((bassAgain - bass) / kBeat));
     // Its file is 32 beats long: it starts again at the 32nd beat, not a beat after.
     EXPECT_NEAR(bassAgain - bass, 32 * kBeat, kOnBeat);
 
@@ -143,8 +160,8 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     auto expectReplaced = [&](const char* what, const std::vector<float>& old, double oldStart, double newStart) {
         const double before = presence(heard, old, rate, newStart - 0.45, oldStart);
         const double after = presence(heard, old, rate, newStart + 0.01, oldStart);
-        RecordProperty(std::string(what) + "_before", std::to_string(before));
-        RecordProperty(std::string(what) + "_after", std::to_string(after));
+        ::testing::Test::RecordProperty(std::string(what) + "_before", std::to_string(before));
+        ::testing::Test::RecordProperty(std::string(what) + "_after", std::to_string(after));
         // A 0.4 s window under three other loops tells presence from absence only roughly
         // (absent loops score up to about 0.08, present ones down to about 0.1), so the test
         // asks for a clear fall at the new loop's start rather than a level before it.
@@ -152,6 +169,17 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
     };
     expectReplaced("country_drums", countryDrums, clock, funk);
     expectReplaced("hiphop_drums", hipHopDrums, hipHop, jazz);
+}
+
+TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAnother) {
+    playOnOneGrid("kitchen-timing", {0, 0, 0, 0, 0, 0});
+}
+
+// Frames that come late: held up by less than the engine's latency for what a beat step
+// starts (40 ms), the start still lands on its beat; held up by more, it enters its loop as
+// far in as it is late, still on the grid.
+TEST(KitchenTiming, LoopsStartedByLateFramesStillLieOnTheGrid) {
+    playOnOneGrid("kitchen-timing-late", {0.03, 0.12, 0.02, 0.2, 0.06, 0.15});
 }
 
 }  // namespace

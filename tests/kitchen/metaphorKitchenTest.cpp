@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fmodRecorder.h"
 #include "metaphorKitchen.h"
 #include "ofMain.h"
 #include "ofxMirelBeatNode.h"
@@ -101,6 +102,22 @@ TEST_F(KitchenTest, TheBeatIndexFollowsTheTimeSinceSetup) {
         for (const ofxStovetop& stove : kitchen.stoves) {
             EXPECT_EQ(stove.pot.lastBeat, reading.beat) << reading.sinceSetup << " ms after setup";
         }
+    }
+}
+
+// What the pots start, stop or move in their beat step stands for the moment of the beat the
+// index counts, however late in the beat the frame comes; the rest of the frame stands for now.
+TEST_F(KitchenTest, ThePotsUpdateStandsForTheMomentOfItsBeat) {
+    const struct {
+        long sinceSetup;
+        long beatAt;
+    } frames[] = {{0, 0}, {16, 0}, {517, 500}, {1499, 1000}, {8003, 8000}};
+    for (const auto& frame : frames) {
+        resetFmodRecorder();
+        ofSetElapsedTimeMillisForTesting(1000 + frame.sinceSetup);
+        kitchen.update();
+        const std::vector<long long> expected = {ofGetSteadyTimeAt((unsigned long)(1000 + frame.beatAt)), 0};
+        EXPECT_EQ(fmodMoments(), expected) << frame.sinceSetup << " ms after setup";
     }
 }
 

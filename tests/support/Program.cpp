@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,16 @@ std::string Program::tail(size_t bytes) const {
         i = same;
     }
     return all.size() <= bytes ? all : "..." + all.substr(all.size() - bytes);
+}
+
+bool Program::stallMainThread(double seconds) {
+    // The main thread's id is the process's. A seized thread stops alone at the interrupt.
+    if (pid <= 0 || ended || ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) != 0) return false;
+    int status = 0;
+    const bool held = ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) == 0 && waitpid(pid, &status, __WALL) == pid;
+    if (held) pause(seconds);
+    ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    return held && WIFSTOPPED(status);
 }
 
 long Program::residentKb() const {

@@ -69,6 +69,10 @@ public:
     std::string tail(size_t bytes = 4000) const;
     // Resident memory in kB, from /proc; 0 once the program is gone.
     long residentKb() const;
+    // Holds the program's main thread (its frame loop) still for `seconds` while its other
+    // threads (the audio output's among them) run on, as a frame held up by a busy machine;
+    // false when it cannot be held.
+    bool stallMainThread(double seconds);
 
     pid_t pid = -1;
     fs::path log, out;

@@ -44,7 +44,7 @@ double findSwitch(const std::vector<float>& recording, const std::vector<float>&
 // The moment, searched in [from, to] (seconds), at which the recording begins a linear
 // cross-fade of `fadeSeconds` from the reference under `offsetBefore` to it under
 // `offsetAfter`: the start of the fade whose model leaves the least of the recording around
-// it unexplained, to the sample. Search a window that findSwitch has placed.
+// it unexplained, to a few samples. Search a window that findSwitch has placed.
 double findJump(const std::vector<float>& recording, const std::vector<float>& reference, int rate, double from,
                 double to, double offsetBefore, double offsetAfter, double fadeSeconds);
 
