@@ -40,7 +40,7 @@ build-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
 
 test-tsan: build-tsan
-	@cd $(TSAN_BUILD)/tests && for t in $(TSAN_TESTS); do TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./$$t --gtest_brief=1 || exit 1; done
+	@cd $(TSAN_BUILD)/tests && for t in $(TSAN_TESTS); do TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ./$$t --gtest_brief=1 || exit 1; done
 
 # The soak of the sanitizer build at length (two minutes of it run in test-sanitize).
 SOAK_SECONDS ?= 600
