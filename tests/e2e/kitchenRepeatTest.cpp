@@ -87,8 +87,10 @@ audioanalysis::Match placeOf(const std::vector<float>& mix, const std::vector<fl
     return m;
 }
 
-TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats) {
-    MixSession session("kitchen-repeat");
+// The performance, heard; with `stalled` > 0 the frame loop is held up that long from 10 ms
+// before the beat of every jump.
+void repeatOnOneGrid(const std::string& name, double stalled) {
+    MixSession session(name);
     ASSERT_FALSE(session.xvfb.display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(session.ready);
     Performer& hands = session.hands;
@@ -123,7 +125,12 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
         const double set = 0.5 * (session.inMix(before) + session.now());
         setAt.push_back(set);
         held = q.to;
-        const double lastJump = MixSession::beatAfter(set, start) + ((q.jumps * q.beats) - 1) * kBeat;
+        const double firstJump = MixSession::beatAfter(set, start) + (q.beats - 1) * kBeat;
+        const double lastJump = firstJump + (q.jumps - 1) * q.beats * kBeat;
+        for (double jump = firstJump; stalled > 0.0 && jump <= lastJump; jump += q.beats * kBeat) {
+            kitchenRun::pause(jump - 0.01 - session.now());
+            EXPECT_TRUE(session.instrument->stallMainThread(stalled)) << "the frame loop could not be held";
+        }
         kitchenRun::pause(lastJump + kBeat - session.now());
     }
     const double released = session.now();
@@ -172,7 +179,7 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
                 audioanalysis::findJump(mix, saxophone, kRate, near - 0.008, near + 0.008, stay, offset, kJumpFade);
             if (m == 0) {
                 target = moment - offset;
-                RecordProperty(name + "_place_after_setting_ms", std::to_string((target - placeAtSet) * 1000.0));
+                ::testing::Test::RecordProperty(name + "_place_after_setting_ms", std::to_string((target - placeAtSet) * 1000.0));
                 // The move reaches the loop in the next frame, and the test's clock is good to a
                 // few tens of ms: 20 to 80 ms later than the test reckons, on these machines. The
                 // place at the beat before or after the setting would lie 250 ms off.
@@ -200,8 +207,8 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
             EXPECT_GE(f, kPlays) << "at the beat at " << beat << " s";
         }
     }
-    RecordProperty("worst_fit_of_a_jump", std::to_string(worstJump));
-    RecordProperty("worst_fit_of_going_on_instead", std::to_string(worstStay));
+    ::testing::Test::RecordProperty("worst_fit_of_a_jump", std::to_string(worstJump));
+    ::testing::Test::RecordProperty("worst_fit_of_going_on_instead", std::to_string(worstStay));
     // The grid of the clock as the loop's start and all its jumps show it: all lie within 1 ms
     // of their mean place on it.
     ASSERT_FALSE(jumpMoments.empty());
@@ -215,10 +222,20 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
         worstOnBeat = std::max(worstOnBeat, std::fabs(MixSession::offBeat(t, grid)));
         EXPECT_LE(std::fabs(MixSession::offBeat(t, grid)), kOnBeat) << "the jump at " << t << " s";
     }
-    RecordProperty("start_after_the_grid_ms", std::to_string(-shift * 1000.0));
-    RecordProperty("worst_off_the_grid_ms", std::to_string(worstOnBeat * 1000.0));
-    RecordProperty("worst_jump_target_spread_ms", std::to_string(worstTarget * 1000.0));
-    RecordProperty("worst_step_ratio_at_a_jump", std::to_string(worstStep));
+    ::testing::Test::RecordProperty("start_after_the_grid_ms", std::to_string(-shift * 1000.0));
+    ::testing::Test::RecordProperty("worst_off_the_grid_ms", std::to_string(worstOnBeat * 1000.0));
+    ::testing::Test::RecordProperty("worst_jump_target_spread_ms", std::to_string(worstTarget * 1000.0));
+    ::testing::Test::RecordProperty("worst_step_ratio_at_a_jump", std::to_string(worstStep));
+}
+
+TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats) {
+    repeatOnOneGrid("kitchen-repeat", 0.0);
+}
+
+// Frames held up before every jump's beat, by less than the engine's latency for what a beat
+// step moves: the jumps still land on their beats.
+TEST(KitchenRepeat, JumpsMadeByLateFramesStillLandOnTheirBeats) {
+    repeatOnOneGrid("kitchen-repeat-late", 0.025);
 }
 
 }  // namespace
