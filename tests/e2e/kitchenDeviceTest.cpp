@@ -6,10 +6,10 @@
 //
 // Each loop is found in the recording by correlation with its own file, which places it to
 // the sample. The device's latency is the same for every loop, so the starts' distances are
-// the program's own. How close to its beat a start can be: a beat step runs in the first
-// frame after the beat index changed (0 to 1/60 s late), and what it starts sounds from the
-// device's next block (256 frames); the server's callbacks come in bursts, so blocks are
-// not evenly spaced either.
+// the program's own. How close to its beat a start is: what a beat step starts stands for the
+// beat's own moment, and the engine lands it at that moment plus one fixed latency, at the
+// sample its steady map from the clock to the device's samples gives, however unevenly the
+// server's callbacks come. Two starts lie within ±1 ms of a whole number of beats.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,7 +38,7 @@ using audioanalysis::AudioBuffer;
 
 constexpr double kBeat = MixSession::kBeat;
 constexpr int kRate = PulseServer::kRate;
-constexpr double kOnBeat = 0.020;
+constexpr double kOnBeat = 0.001;
 // Three loops at once leave each a correlation well above this with the mix.
 constexpr double kHeard = 0.2;
 // Digital silence in the mix for longer than this is a hole: the device was not fed.
