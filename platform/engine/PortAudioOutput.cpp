@@ -56,7 +56,9 @@ int PortAudioOutput::open() {
     out.device = device;
     out.channelCount = 2;
     out.sampleFormat = paFloat32;
-    out.suggestedLatency = info->defaultLowOutputLatency;
+    // The low figure (about 9 ms through a sound server) runs dry whenever the machine is
+    // busy, and every dry spell is a hole the player hears; the high one holds.
+    out.suggestedLatency = info->defaultHighOutputLatency;
     const int rate = int(info->defaultSampleRate + 0.5);
     // The stream calls back only once started, by which time mixer_ is set.
     PaStream* stream = nullptr;
