@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(EveryBlockSize, EngineMoment,
 // A start or jump that reaches the mixer after its frame sounds as the one in time would have
 // from the moment it is taken in (past the fade-in of its first millisecond or the jump's
 // cross-fade): in phase.
-TEST_P(EngineMoment, ALateOneEntersAsFarInAsItIsLate) {
+class EngineLateMoment : public EngineMoment {};
+
+TEST_P(EngineLateMoment, ALateOneEntersAsFarInAsItIsLate) {
     const Case c = GetParam();
-    if (c.change == Change::Stop) GTEST_SKIP() << "a stop has no phase";
     const long long moment = 150370000;
     const unsigned onTime = blockAfter(1000, c.block);
     const unsigned late = blockAfter(10500, c.block);  // 28 ms to 49 ms after its frame
@@ -114,5 +115,12 @@ TEST_P(EngineMoment, ALateOneEntersAsFarInAsItIsLate) {
     for (size_t i = settled; i < inTime.size(); ++i) worst = std::max(worst, std::fabs(double(inTime[i]) - lateOne[i]));
     EXPECT_LT(worst, 1e-4) << "block of " << c.block << ": the late one is off the one in time by this much";
 }
+
+// A stop has no phase to keep.
+INSTANTIATE_TEST_SUITE_P(EveryBlockSize, EngineLateMoment,
+                         ::testing::Values(Case{Change::Start, 1}, Case{Change::Start, 7}, Case{Change::Start, 64},
+                                           Case{Change::Start, 256}, Case{Change::Start, 1000},
+                                           Case{Change::Jump, 1}, Case{Change::Jump, 7}, Case{Change::Jump, 64},
+                                           Case{Change::Jump, 256}, Case{Change::Jump, 1000}));
 
 }  // namespace
