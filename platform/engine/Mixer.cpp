@@ -326,7 +326,22 @@ void Mixer::publish(int slot, const Voice& v) {
     published_[slot].store(uint64_t(v.seq) << 32 | at, std::memory_order_release);
 }
 
+// An output that skipped ahead (it stalled and gave up catching up): the time it skipped
+// passes for the sounds too, so that those playing stay on the clock with those to come.
+void Mixer::skipTo(int64_t blockTime) {
+    const int64_t expected = refTime_ + int64_t(double(rendered_ - refFrame_) * 1e9 / mixRate_);
+    if (rendered_ == 0 || blockTime - expected < kSkipNs) return;
+    const uint64_t frames = uint64_t(double(blockTime - expected) * mixRate_ / 1e9);
+    for (int s = 0; s < channelCount_; ++s) {
+        Voice& v = voices_[s];
+        if (v.active && !v.held && !v.fresh && !v.paused && v.startAt <= rendered_) advance(v, frames);
+        tails_[s].voice.active = false;
+    }
+    rendered_ += frames;
+}
+
 void Mixer::render(float* out, unsigned frames, int64_t blockTime) {
+    skipTo(blockTime);
     refFrame_ = rendered_;
     refTime_ = blockTime;
     applyCommands();

@@ -26,6 +26,8 @@ public:
     // ordinary late frame (up to a frame and a half, 25 ms) and handed over by the next
     // block is in time, to the sample. A later one lands as far into its sound as it is late.
     static constexpr int64_t kMomentLatencyNs = 40000000;
+    // A block whose moment lies this much beyond the last block's end follows a skip.
+    static constexpr int64_t kSkipNs = 50000000;
 
     Mixer(int mixRate, int channels, int units);
 
@@ -43,7 +45,8 @@ public:
     // Audio thread (or the offline caller): takes in the commands sent so far, then mixes
     // frames stereo frames, interleaved, into out. blockTime: when the block's first frame
     // sounds, in nanoseconds of the steady clock; an output hands the moments of its blocks
-    // on a steady line (they map the commands' moments to samples).
+    // on a steady line (they map the commands' moments to samples). A moment well past the
+    // last block's end is a skip: the playing sounds move on by it.
     void render(float* out, unsigned frames, int64_t blockTime);
     // Audio thread, or the offline caller when the ring is full.
     void applyCommands();
@@ -89,6 +92,7 @@ private:
     uint64_t frameOf(int64_t moment) const;
     void applyDue();
     uint64_t nextDue() const;
+    void skipTo(int64_t blockTime);
     static void advance(Voice& voice, uint64_t frames);
     Voice* voiceOf(const MixCommand& c);
     void startFade(const Voice& voice);

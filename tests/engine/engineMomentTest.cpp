@@ -124,3 +124,35 @@ INSTANTIATE_TEST_SUITE_P(EveryBlockSize, EngineLateMoment,
                                            Case{Change::Jump, 256}, Case{Change::Jump, 1000}));
 
 }  // namespace
+
+namespace {
+
+// An output that stalled and skipped ahead hands a block whose moment lies past the last
+// one's end: the playing sound moves on by the skip, so that it keeps to the clock.
+TEST(MixerSkip, APlayingSoundMovesOnByTheTimeAnOutputSkipped) {
+    engine::SoundData sound;
+    sound.sampleRate = kRate;
+    sound.frames = kRate;
+    sound.samples.assign(kRate, 0.25f);
+    engine::Mixer mixer(kRate, 4, 4);
+    engine::MixCommand start;
+    start.type = engine::MixCommand::Start;
+    start.sound = &sound;
+    start.frequency = float(kRate);
+    start.loop = true;
+    engine::MixCommand go;
+    go.type = engine::MixCommand::Go;
+    ASSERT_TRUE(mixer.send(start) && mixer.send(go));
+    std::vector<float> out(2 * 64);
+    const int64_t block = 64LL * 1000000000LL / kRate;
+    int64_t t = 1000000000;
+    for (int i = 0; i < 10; ++i, t += block) mixer.render(out.data(), 64, t);
+    EXPECT_EQ(uint32_t(mixer.published(0)), 640u);
+    // A short lateness is no skip; 300 ms is.
+    mixer.render(out.data(), 64, t + 2000000);
+    EXPECT_EQ(uint32_t(mixer.published(0)), 704u);
+    mixer.render(out.data(), 64, t + 2000000 + block + 300000000);
+    EXPECT_NEAR(double(uint32_t(mixer.published(0))), 768.0 + 0.3 * kRate, 2.0);
+}
+
+}  // namespace
