@@ -52,8 +52,10 @@ void ClockOutput::run(Mixer& mixer) {
         }
         due += block;
         auto now = Clock::now();
-        // After a long stall (a suspended machine) the clock starts afresh instead of racing.
-        if (now - due > std::chrono::milliseconds(200)) due = now;
+        // A thread held up by a busy machine renders the blocks it owes at once, so the mix
+        // and a recording of it keep real time; after a long stall (a suspended machine) the
+        // clock starts afresh instead of racing through it.
+        if (now - due > kCatchUpLimit) due = now;
         std::this_thread::sleep_until(due);
     }
 }

@@ -5,6 +5,7 @@
 // started between blocks sounds from the next one: the short block keeps that within
 // 1.3 ms, so a loop started in a frame sounds within a frame and a bit of its beat.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@ class ClockOutput : public AudioOutput {
 public:
     static constexpr int kRate = 48000;
     static constexpr int kBlockFrames = 64;
+    // The longest hold-up caught up on; the recording's ring holds longer than this.
+    static constexpr std::chrono::seconds kCatchUpLimit{5};
 
     // tap, if given, receives each block interleaved; a full ring drops the block.
     explicit ClockOutput(SpscRing<int16_t>* tap = nullptr);

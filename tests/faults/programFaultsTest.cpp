@@ -5,6 +5,7 @@
 // still works, says what happened in its log, and leaves cleanly on Escape.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 
 #include <algorithm>
@@ -261,6 +262,41 @@ TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
     const auto mix = run.mix();
     ASSERT_TRUE(mix.has_value());
     EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
+}
+
+// The whole program held still for two seconds (a machine too busy to run it), then let go:
+// the audio thread renders what it owes, so the recording keeps the time that really passed
+// and every moment found in it by counting back from the exit stays where it was.
+TEST(ProgramFaults, ARecordingKeepsRealTimeThroughAHoldUp) {
+    Session run("held-up");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(1.5);
+    constexpr double kHoldUp = 2.0;
+    ASSERT_EQ(kill(run.program->pid, SIGSTOP), 0);
+    pause(kHoldUp);
+    ASSERT_EQ(kill(run.program->pid, SIGCONT), 0);
+    pause(1.5);
+    const double played = run.sinceFirstDrop();
+    ASSERT_TRUE(run.leaves());
+
+    const auto file = audioanalysis::AudioBuffer::read(run.wav().string());
+    ASSERT_TRUE(file.has_value());
+    // The drums start at the first beat after the drop: the file's first sound.
+    double start = -1;
+    for (double t = 0; t + 0.01 <= file->seconds(); t += 0.01)
+        if (levelBetween(*file, t, t + 0.01) > kHeard) {
+            start = t;
+            break;
+        }
+    ASSERT_GE(start, 0) << "the drums were not heard";
+    const double recorded = file->seconds() - start;
+    // The loop waits up to a beat (0.5 s) for its start and the exit takes a moment; a
+    // hold-up skipped would be missing whole.
+    EXPECT_GT(recorded, played - 0.8) << "the recording holds " << recorded << " s from the drums' start, the run "
+                                      << played << " s from the drop: the " << kHoldUp << " s hold-up was skipped";
+    EXPECT_LT(recorded, played + 0.5) << "the recording holds " << recorded << " s from the drums' start, the run "
+                                      << played << " s from the drop";
 }
 
 // The data folder on a disk of 64 KiB (a tmpfs in a mount namespace of the test's own, with
