@@ -5,6 +5,7 @@
 #include <portaudio.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "Mixer.h"
@@ -30,13 +31,20 @@ void silenceProbing() {
 
 }  // namespace
 
-int PortAudioOutput::renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+// The callbacks come when the sound server wants data: a burst at the start to fill the
+// device, then in lumps of several blocks. When the device says a block will be heard moves
+// evenly, so the loop is fed that, less the stream's usual latency, which keeps the moments
+// as early as the callbacks' own.
+int PortAudioOutput::renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                                  PaStreamCallbackFlags, void* self) {
     PortAudioOutput& out = *static_cast<PortAudioOutput*>(self);
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
-    out.mixer_->render(static_cast<float*>(output), unsigned(frames), out.clock_->next(now));
+    double ahead = time->outputBufferDacTime - time->currentTime - out.latency_;
+    // A host that gives no times (or nonsense) leaves the callback's own moment.
+    if (time->outputBufferDacTime <= 0 || time->currentTime <= 0 || std::fabs(ahead) > 1.0) ahead = 0;
+    out.mixer_->render(static_cast<float*>(output), unsigned(frames), out.clock_->next(now + std::llround(ahead * 1e9)));
     return paContinue;
 }
 
@@ -68,6 +76,7 @@ int PortAudioOutput::open() {
         return 0;
     }
     stream_ = stream;
+    latency_ = Pa_GetStreamInfo(stream)->outputLatency;
     return rate;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The default audio device through PortAudio, at the device's own rate, in blocks of 256
-// frames; PortAudio's callback thread is the audio thread. The callbacks' moments reach the
-// mixer smoothed onto a steady line.
+// frames; PortAudio's callback thread is the audio thread. When the device says each block
+// will be heard reaches the mixer smoothed onto a steady line.
 #include <memory>
 
 #include "AudioOutput.h"
@@ -28,6 +28,7 @@ private:
     void* stream_ = nullptr;
     Mixer* mixer_ = nullptr;
     std::unique_ptr<DelayLockedLoop> clock_;
+    double latency_ = 0;  // seconds from a callback to its block's sound, as the stream says
     bool initialized_ = false;
     bool running_ = false;
 };
