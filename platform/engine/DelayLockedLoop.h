@@ -10,7 +10,7 @@ namespace engine {
 class DelayLockedLoop {
 public:
     // period: the length of one block at the nominal rate, in nanoseconds.
-    explicit DelayLockedLoop(double periodNs, double bandwidthHz = 1.0);
+    explicit DelayLockedLoop(double periodNs, double bandwidthHz = 0.3);
 
     // The smoothed moment of the block whose callback came at now (steady nanoseconds).
     // A call further off the line than kLostNs (a dropout, a suspended machine) starts it

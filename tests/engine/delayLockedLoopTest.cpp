@@ -24,7 +24,7 @@ TEST(DelayLockedLoop, BurstsComeOutOnASteadyLineAtTheDevicesRate) {
     const double drift = 2e-4;
     double worstRaw = 0.0, worstSmoothed = 0.0;
     double first = 0.0;
-    const int settle = 1000;  // about 5 s to lock
+    const int settle = 2000;  // about 10 s to lock
     for (int k = 0; k < 4000; ++k) {
         const double smoothed = double(clock.next(burstyCall(k, drift)));
         if (k == settle) first = smoothed;
@@ -35,7 +35,7 @@ TEST(DelayLockedLoop, BurstsComeOutOnASteadyLineAtTheDevicesRate) {
         worstRaw = std::max(worstRaw, std::fabs(double(burstyCall(k, drift)) - line));
     }
     EXPECT_GT(worstRaw, 5e6) << "the calls themselves are this far off, in ns";
-    EXPECT_LT(worstSmoothed, 0.6e6) << "the smoothed moments are this far off the line, in ns";
+    EXPECT_LT(worstSmoothed, 0.25e6) << "the smoothed moments are this far off the line, in ns";
 }
 
 TEST(DelayLockedLoop, ADropoutStartsItAfresh) {
