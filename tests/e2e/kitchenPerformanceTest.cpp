@@ -180,12 +180,19 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
     mix = mix->slice(lead, mix->seconds());
     ASSERT_GT(mix->seconds(), outEnd - 1.0);
 
-    // The loop starts on the next beat, at most half a second after the drop.
-    const double startLevel = audioanalysis::rms(mix->slice(0.6, centreEnd - 0.1));
+    // The loop starts on the next beat, at most half a second after the frame that took in the
+    // release, and sounds 40 ms after its beat's moment, as everything a beat starts does. The
+    // release is xdotool's last act, just before `dropped`; the frame that takes it in and the
+    // file's alignment by the exit (polled every 20 ms) are allowed 0.1 s. A loop that waited a
+    // beat more would start at least 0.54 s after the release.
+    const double firstSoundLimit = 0.5 + 0.04 + 0.1;
+    const double startLevel = audioanalysis::rms(mix->slice(firstSoundLimit, centreEnd - 0.1));
     EXPECT_GT(startLevel, 0.01);
     long firstSound = 0;
     while (firstSound < mix->frames && std::fabs(mix->at(firstSound, 0)) < 0.01f) ++firstSound;
-    EXPECT_LT(double(firstSound) / mix->sampleRate, 0.6);
+    EXPECT_LT(double(firstSound) / mix->sampleRate, firstSoundLimit)
+        << "the first sound came " << double(firstSound) / mix->sampleRate << " s after the drop, against at most "
+        << firstSoundLimit << " s";
 
     const auto bottom = mix->slice(bottomStart + 0.3, bottomEnd - 0.1);
     const auto top = mix->slice(topStart + 0.3, topEnd - 0.1);

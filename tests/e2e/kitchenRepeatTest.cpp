@@ -51,7 +51,7 @@ constexpr double kClearly = 0.3;
 constexpr double kStepLimit = 1.6;
 
 // One repeat of the performance: the held loop is moved one step, from just outside the
-// quadrant to just inside it, at the middle of a beat, and held still for `jumps` jumps.
+// quadrant to just inside it, early in a beat, and held still for `jumps` jumps.
 struct Quadrant {
     int beats;
     Point from, to;  // from the pot's centre
@@ -119,10 +119,15 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
             session.waitForPhase(start, 0.1);
             ASSERT_TRUE(hands.move({at(held), at(q.from)}));
         }
-        session.waitForPhase(start, 0.5);
-        const MixSession::Clock::time_point before = MixSession::Clock::now();
+        // The pointer crosses at the move's last step, as xdotool is about to return: 20 ms
+        // after it was started here, and up to 200 ms on a busy two-core machine. Begun a fifth
+        // into the beat, the crossing and the frame that takes it in still fall within it.
+        session.waitForPhase(start, 0.2);
+        const double asked = session.now();
         ASSERT_TRUE(hands.move({at(q.from), at(q.to)}));
-        const double set = 0.5 * (session.inMix(before) + session.now());
+        const double set = session.now();
+        ::testing::Test::RecordProperty("repeat_" + std::to_string(q.beats) + "_move_took_ms",
+                                        std::to_string((set - asked) * 1000.0));
         setAt.push_back(set);
         held = q.to;
         const double firstJump = MixSession::beatAfter(set, start) + (q.beats - 1) * kBeat;
@@ -181,9 +186,12 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
                 target = moment - offset;
                 ::testing::Test::RecordProperty(name + "_place_after_setting_ms", std::to_string((target - placeAtSet) * 1000.0));
                 // The move reaches the loop in the next frame, and the test's clock is good to a
-                // few tens of ms: 20 to 80 ms later than the test reckons, on these machines. The
-                // place at the beat before or after the setting would lie 250 ms off.
-                EXPECT_NEAR(target - placeAtSet, 0.05, 0.09) << "the place it jumps back to is not where it was set";
+                // few tens of ms: 10 to 50 ms later than the test reckons on these machines, more
+                // when a busy machine holds the frame up. The place at the beat before the setting
+                // would lie at least 130 ms before, the one at the beat after at least 200 ms after.
+                EXPECT_NEAR(target - placeAtSet, 0.06, 0.10)
+                    << "the place it jumps back to lies " << (target - placeAtSet) * 1000.0
+                    << " ms after the loop's place when the move was done, against 60 +- 100 ms";
             } else {
                 worstTarget = std::max(worstTarget, std::fabs(moment - offset - target));
                 EXPECT_NEAR(moment - offset, target, kOnBeat) << "jump " << m << " goes elsewhere";
