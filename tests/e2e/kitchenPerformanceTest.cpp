@@ -190,6 +190,7 @@ TEST(KitchenPerformance, ALoopDroppedIntoAPotIsHeardShapedPannedAndTakenOut) {
     EXPECT_GT(startLevel, 0.01);
     long firstSound = 0;
     while (firstSound < mix->frames && std::fabs(mix->at(firstSound, 0)) < 0.01f) ++firstSound;
+    RecordProperty("first_sound_after_drop_s", std::to_string(double(firstSound) / mix->sampleRate));
     EXPECT_LT(double(firstSound) / mix->sampleRate, firstSoundLimit)
         << "the first sound came " << double(firstSound) / mix->sampleRate << " s after the drop, against at most "
         << firstSoundLimit << " s";
