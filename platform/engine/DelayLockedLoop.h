@@ -1,8 +1,11 @@
 #pragma once
 // The moments of an audio callback's blocks on a steady line. A device behind a sound
-// server calls back in uneven bursts; the second-order delay-locked loop that JACK uses
-// follows the mean rate of the calls and smooths away their jitter, so a moment maps to
-// the same sample whichever call happens to render it. Audio thread only.
+// server calls back in uneven bursts, and even the times it reports for its blocks drift by
+// a millisecond a second and step back by a few whenever the server corrects its delay. Two
+// loops started seconds apart must be a whole number of beats apart in samples, so the line
+// keeps the nominal period and is pulled toward the reported times only very slowly: enough
+// to follow a device whose clock runs a little fast or slow, not its reports' wander. It
+// starts at the mean of its first second. Audio thread only.
 #include <cstdint>
 
 namespace engine {
@@ -10,7 +13,7 @@ namespace engine {
 class DelayLockedLoop {
 public:
     // period: the length of one block at the nominal rate, in nanoseconds.
-    explicit DelayLockedLoop(double periodNs, double bandwidthHz = 0.3);
+    explicit DelayLockedLoop(double periodNs, double bandwidthHz = 0.003);
 
     // The smoothed moment of the block whose callback came at now (steady nanoseconds).
     // A call further off the line than kLostNs (a dropout, a suspended machine) starts it
@@ -20,9 +23,9 @@ public:
     static constexpr double kLostNs = 100e6;
 
 private:
-    double period_, b_, c_;
-    bool started_ = false;
-    double t0_ = 0, t1_ = 0, e2_ = 0;
+    double period_, b_;
+    int64_t settle_, calls_ = 0;
+    double t1_ = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // The device's clock: callbacks that a sound server hands out in bursts come out on a steady
-// line, at the device's own (slightly off) rate, and a dropout starts the line afresh.
+// line, at the device's own (slightly off) rate once followed for a while; the wander of the
+// times a server reports does not move the line; a dropout starts it afresh.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,8 +25,8 @@ TEST(DelayLockedLoop, BurstsComeOutOnASteadyLineAtTheDevicesRate) {
     const double drift = 2e-4;
     double worstRaw = 0.0, worstSmoothed = 0.0;
     double first = 0.0;
-    const int settle = 2000;  // about 10 s to lock
-    for (int k = 0; k < 4000; ++k) {
+    const int settle = 56000;  // five minutes to follow the device's rate
+    for (int k = 0; k < settle + 2000; ++k) {
         const double smoothed = double(clock.next(burstyCall(k, drift)));
         if (k == settle) first = smoothed;
         if (k <= settle) continue;
@@ -36,6 +37,29 @@ TEST(DelayLockedLoop, BurstsComeOutOnASteadyLineAtTheDevicesRate) {
     }
     EXPECT_GT(worstRaw, 5e6) << "the calls themselves are this far off, in ns";
     EXPECT_LT(worstSmoothed, 0.25e6) << "the smoothed moments are this far off the line, in ns";
+}
+
+// Times as a sound server reports them: its delay estimate drifts by a millisecond a second
+// and steps back by 3 ms every three seconds, on top of the bursts. The blocks themselves are
+// heard on the nominal line, which loops started seconds apart must keep to.
+TEST(DelayLockedLoop, TheServersWanderingDelayDoesNotMoveTheLine) {
+    engine::DelayLockedLoop clock(kPeriod);
+    const int second = int(1e9 / kPeriod);
+    double worstRaw = 0.0, worstSmoothed = 0.0;
+    double first = 0.0;
+    for (int k = 0; k < 12 * second; ++k) {
+        const double heard = double(k) * kPeriod;
+        const double wander = 1e-3 * std::fmod(heard, 3e9) - 1.5e6;
+        const int64_t call = burstyCall(k, 0.0) + int64_t(wander);
+        const double smoothed = double(clock.next(call));
+        if (k == second) first = smoothed;
+        if (k <= second) continue;
+        const double line = first + (k - second) * kPeriod;
+        worstSmoothed = std::max(worstSmoothed, std::fabs(smoothed - line));
+        worstRaw = std::max(worstRaw, std::fabs(double(call) - line));
+    }
+    EXPECT_GT(worstRaw, 5e6) << "the calls themselves are this far off, in ns";
+    EXPECT_LT(worstSmoothed, 0.25e6) << "the smoothed moments are this far off the nominal line over 11 s, in ns";
 }
 
 TEST(DelayLockedLoop, ADropoutStartsItAfresh) {
