@@ -185,10 +185,11 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
             if (m == 0) {
                 target = moment - offset;
                 ::testing::Test::RecordProperty(name + "_place_after_setting_ms", std::to_string((target - placeAtSet) * 1000.0));
-                // The move reaches the loop in the next frame, and the test's clock is good to a
-                // few tens of ms: 10 to 50 ms later than the test reckons on these machines, more
-                // when a busy machine holds the frame up. The place at the beat before the setting
-                // would lie at least 130 ms before, the one at the beat after at least 200 ms after.
+                // The move's last step comes 10 ms before it returns, the frame takes it in after
+                // that, and the test's clock is good to a few tens of ms: from 10 ms before to 50 ms
+                // after the test's moment on these machines, more when a busy machine holds the
+                // frame up. The place at the beat before the setting would lie at least 130 ms
+                // before, the one at the beat after at least 200 ms after.
                 EXPECT_NEAR(target - placeAtSet, 0.06, 0.10)
                     << "the place it jumps back to lies " << (target - placeAtSet) * 1000.0
                     << " ms after the loop's place when the move was done, against 60 +- 100 ms";
