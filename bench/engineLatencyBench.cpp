@@ -62,7 +62,8 @@ private:
         while (running_ && n + kBlock <= kept_.size()) {
             const Clock::time_point due = t0 + std::chrono::nanoseconds(int64_t(n) * 1000000000 / kRate);
             std::this_thread::sleep_until(due);
-            mixer.render(mix, kBlock, std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
+            mixer.render(mix, kBlock,
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
             for (int i = 0; i < kBlock; ++i) kept_[n + size_t(i)] = mix[2 * i];
             n += kBlock;
             frames_ = n;
@@ -81,7 +82,8 @@ std::string writeTone(const std::string& path, double hz) {
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     std::vector<float> samples(kRate);
-    for (int i = 0; i < kRate; ++i) samples[size_t(i)] = hz == 0 ? 0.5f : float(0.5 * std::sin(2 * M_PI * hz * i / kRate));
+    for (int i = 0; i < kRate; ++i)
+        samples[size_t(i)] = hz == 0 ? 0.5f : float(0.5 * std::sin(2 * M_PI * hz * i / kRate));
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     sf_writef_float(file, samples.data(), kRate);
     sf_close(file);
@@ -168,8 +170,10 @@ int main() {
     float volume = 0.2f;
     FMOD_Channel_SetVolume(level, volume);
     std::vector<Move> moves(kMoves);
-    for (int i = 0; i < kMoves; ++i) moves[size_t(i)] = {{}, 0.5f * (i % 2 ? 1.0f : 0.2f), 0.5f * (i % 2 ? 0.2f : 1.0f)};
-    reportRun("move_to_volume", run(sys, out, moves, [&](const Move& m) { volume = 2.0f * m.to; },
+    for (int i = 0; i < kMoves; ++i)
+        moves[size_t(i)] = {{}, 0.5f * (i % 2 ? 1.0f : 0.2f), 0.5f * (i % 2 ? 0.2f : 1.0f)};
+    reportRun("move_to_volume", run(
+                                    sys, out, moves, [&](const Move& m) { volume = 2.0f * m.to; },
                                     [&] { FMOD_Channel_SetVolume(level, volume); }, false));
     FMOD_Channel_Stop(level);
 
@@ -181,9 +185,13 @@ int main() {
     FMOD_DSP_SetParameter(unit, FMOD_DSP_LOWPASS_CUTOFF, 20000.0f);
     FMOD_Channel_AddDSP(tone, unit, nullptr);
     for (int i = 0; i < kMoves; ++i) moves[size_t(i)] = {{}, i % 2 ? 0.02f : 0.5f, i % 2 ? 0.5f : 0.02f};
-    reportRun("move_to_lowpass", run(sys, out, moves, [&](const Move& m) {
-                  FMOD_DSP_SetParameter(unit, FMOD_DSP_LOWPASS_CUTOFF, m.to > m.from ? 20000.0f : 1000.0f);
-              }, [] {}, true));
+    reportRun("move_to_lowpass", run(
+                                     sys, out, moves,
+                                     [&](const Move& m) {
+                                         FMOD_DSP_SetParameter(unit, FMOD_DSP_LOWPASS_CUTOFF,
+                                                               m.to > m.from ? 20000.0f : 1000.0f);
+                                     },
+                                     [] {}, true));
     FMOD_System_Close(sys);
     return 0;
 }

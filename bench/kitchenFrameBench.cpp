@@ -33,8 +33,8 @@ const int kRounds = 6;
 const int kFramesPerRound = 100;
 const int kCursors = 20;
 const int kBurstCursors = 200;
-const int kStrayCursors = 1000;       // a frame's stray ids, beyond the live cursors' bound
-const int kStraysPerDatagram = 25;    // "set" messages in one LAN-sized datagram
+const int kStrayCursors = 1000;     // a frame's stray ids, beyond the live cursors' bound
+const int kStraysPerDatagram = 25;  // "set" messages in one LAN-sized datagram
 
 void report(const char* name, double value, const char* unit) { std::printf("bench %s %.3f %s\n", name, value, unit); }
 
@@ -73,7 +73,8 @@ std::vector<oscTest::Cursor> cursorsAt(int frame, int count) {
     std::vector<oscTest::Cursor> cursors;
     for (int i = 0; i < count; ++i) {
         const float wobble = 0.002f * std::sin(0.3f * float(frame + 7 * i));
-        const float x = 0.25f + 0.5f * float(i % kCursors) / float(kCursors - 1), y = 0.15f - 0.012f * float(i / kCursors);
+        const float x = 0.25f + 0.5f * float(i % kCursors) / float(kCursors - 1),
+                    y = 0.15f - 0.012f * float(i / kCursors);
         cursors.push_back({100 + i, x + wobble, y - wobble, 0, 0});
     }
     return cursors;
@@ -93,7 +94,8 @@ public:
         kitchen.queueTouches(cursorsAt(0, cursors));
         kitchen.update();
         return kitchen.app.handler.blobs.size() == size_t(kCursors) &&
-               kitchen.app.kitchen.bgPoints.size() == size_t(kCursors) && kitchen.app.kitchen.menu.draggedNodes.size() == 1;
+               kitchen.app.kitchen.bgPoints.size() == size_t(kCursors) &&
+               kitchen.app.kitchen.menu.draggedNodes.size() == 1;
     }
     // Listener-thread work (decoding) happens before the frame, as it does elsewhere.
     void arrive() {

@@ -59,14 +59,17 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 int main() {
     setenv("KITCHEN_AUDIO_OUTPUT", "null", 0);
     ofSetWindowSizeForTesting(1024, 768);
-    const std::filesystem::path work = std::filesystem::temp_directory_path() / ("pot-frame-" + std::to_string(getpid()));
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("pot-frame-" + std::to_string(getpid()));
     std::filesystem::create_directories(work);
 
     ofxPot pot(0x323232, 256, ofVec3f(512, 256, 0), 120);
-    const MirelHelpers::MIREL_LOOPTYPE types[] = {MirelHelpers::LOOP_DRUMS, MirelHelpers::LOOP_BASS, MirelHelpers::LOOP_LEAD};
+    const MirelHelpers::MIREL_LOOPTYPE types[] = {MirelHelpers::LOOP_DRUMS, MirelHelpers::LOOP_BASS,
+                                                  MirelHelpers::LOOP_LEAD};
     for (int i = 0; i < 3; ++i) {
-        ofxCookableNode loop(ofColor(255, 0, 0), 60, -1, writeLoop((work / ("loop" + std::to_string(i) + ".wav")).string(), 220.0 * (i + 1)),
-                             true, types[i], -1);
+        ofxCookableNode loop(ofColor(255, 0, 0), 60, -1,
+                             writeLoop((work / ("loop" + std::to_string(i) + ".wav")).string(), 220.0 * (i + 1)), true,
+                             types[i], -1);
         loop.beats = 32;
         loop.setOrigin(ofVec3f(420.0f + 90.0f * i, 300, 0), true);
         loop.setOriginInit(loop.getOrigin(), true);
@@ -86,7 +89,8 @@ int main() {
     for (const auto* loops : {&pot.getDrums(), &pot.getBass(), &pot.getLead()})
         for (ofxCookableNode loop : *loops) playing += loop.getIsPlaying();  // a copy shares the player
     if (playing != 3 || pot.getGrabbed().size() != 2) {
-        std::fprintf(stderr, "pot_frame: %d loops play and %zu are held, not 3 and 2\n", playing, pot.getGrabbed().size());
+        std::fprintf(stderr, "pot_frame: %d loops play and %zu are held, not 3 and 2\n", playing,
+                     pot.getGrabbed().size());
         return 1;
     }
 

@@ -13,8 +13,8 @@ public:
     void draw();
 
     int32_t sessionId;
-    float x;       // 0 left .. 1 right
-    float y;       // 0 top .. 1 bottom, as the tracker sends it
+    float x;  // 0 left .. 1 right
+    float y;  // 0 top .. 1 bottom, as the tracker sends it
     float xSpeed;
     float ySpeed;
     ofColor color;

@@ -39,18 +39,12 @@ std::vector<std::unique_ptr<ofxMirelSHPMNode>> buildMenuTree() {
     const ofColor blue(0, 0, 255, 255);
     const ofColor green(0, 255, 0, 255);
     const leafEntry leaves[] = {
-        {LOOP_DRUMS, "sound/Country_Drums.aif", red},
-        {LOOP_DRUMS, "sound/Funk_Drums.aif", purple},
-        {LOOP_DRUMS, "sound/HipHop_Drums.aif", blue},
-        {LOOP_DRUMS, "sound/Jazz_Drums.aif", green},
-        {LOOP_BASS, "sound/Country_Bass.aif", red},
-        {LOOP_BASS, "sound/Funk_Bass.aif", purple},
-        {LOOP_BASS, "sound/HipHop_Bass.aif", blue},
-        {LOOP_BASS, "sound/Jazz_Bass.aif", green},
-        {LOOP_LEAD, "sound/Funk_Guitar.aif", purple},
-        {LOOP_LEAD, "sound/Funk_Saxophone.aif", purple},
-        {LOOP_LEAD, "sound/HipHop_Synth.aif", blue},
-        {LOOP_LEAD, "sound/Jazz_Horn.aif", green},
+        {LOOP_DRUMS, "sound/Country_Drums.aif", red}, {LOOP_DRUMS, "sound/Funk_Drums.aif", purple},
+        {LOOP_DRUMS, "sound/HipHop_Drums.aif", blue}, {LOOP_DRUMS, "sound/Jazz_Drums.aif", green},
+        {LOOP_BASS, "sound/Country_Bass.aif", red},   {LOOP_BASS, "sound/Funk_Bass.aif", purple},
+        {LOOP_BASS, "sound/HipHop_Bass.aif", blue},   {LOOP_BASS, "sound/Jazz_Bass.aif", green},
+        {LOOP_LEAD, "sound/Funk_Guitar.aif", purple}, {LOOP_LEAD, "sound/Funk_Saxophone.aif", purple},
+        {LOOP_LEAD, "sound/HipHop_Synth.aif", blue},  {LOOP_LEAD, "sound/Jazz_Horn.aif", green},
         {LOOP_LEAD, "sound/Country_Banjo.aif", red},
     };
 

@@ -7,8 +7,8 @@
 #include "ofLog.h"
 
 namespace {
-const float kLowpassScale = 0.33f;      // the player's amount runs 0 .. 0.33 over the pot's height
-const float kStarRadiusFactor = 0.6f;   // the star's outer radius, a fraction of the node's
+const float kLowpassScale = 0.33f;        // the player's amount runs 0 .. 0.33 over the pot's height
+const float kStarRadiusFactor = 0.6f;     // the star's outer radius, a fraction of the node's
 const float kStarAngleStep = 0.3926991f;  // pi / 8: sixteen vertices over one turn
 const int kStarVertices = 16;
 }  // namespace
@@ -25,9 +25,7 @@ ofxCookableNode::ofxCookableNode(ofColor colour, int radius, int, std::string fi
     }
 }
 
-void ofxCookableNode::exit() {
-    unloadSound();
-}
+void ofxCookableNode::exit() { unloadSound(); }
 
 void ofxCookableNode::play() {
     if (!fileName.empty()) {
@@ -73,8 +71,7 @@ void ofxCookableNode::incrementCurrLoopBeat() {
     }
     setPosition(loopStartPosition);
     currLoopBeat = loopStartBeat;
-    ofLog(OF_LOG_NOTICE, "Looping back over %u at this beat #%u", (unsigned)loopBeats,
-          (unsigned)currLoopBeat);
+    ofLog(OF_LOG_NOTICE, "Looping back over %u at this beat #%u", (unsigned)loopBeats, (unsigned)currLoopBeat);
 }
 
 bool ofxCookableNode::hasReachedEnd() {
@@ -88,9 +85,7 @@ bool ofxCookableNode::hasReachedEnd() {
     return beats > 0 && 1.0f - getPosition() < 0.5f / (float)beats;
 }
 
-void ofxCookableNode::drag(ofVec3f offset) {
-    setOrigin(getOriginInit() + offset, true);
-}
+void ofxCookableNode::drag(ofVec3f offset) { setOrigin(getOriginInit() + offset, true); }
 
 void ofxCookableNode::drawLowpass() {
     const float outer = (float)getRadius() * kStarRadiusFactor;

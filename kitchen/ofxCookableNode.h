@@ -16,8 +16,8 @@ class ofxCookableNode : public ofxMirelSHPMNode, public ofSoundPlayer {
 public:
     // The third and fifth arguments are carried for the caller's sake and have no effect.
     // A non-empty file name is loaded at once, as a sample (not streamed).
-    ofxCookableNode(ofColor colour, int radius, int, std::string file, bool,
-                    MirelHelpers::MIREL_LOOPTYPE type, int beats);
+    ofxCookableNode(ofColor colour, int radius, int, std::string file, bool, MirelHelpers::MIREL_LOOPTYPE type,
+                    int beats);
     ofxCookableNode(const ofxCookableNode&) = default;
     ofxCookableNode& operator=(const ofxCookableNode&) = default;
     ~ofxCookableNode() override = default;

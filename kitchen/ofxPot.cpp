@@ -19,17 +19,11 @@ ofxPot::ofxPot() : ofxPot(0, 1, ofVec3f(0, 0, 0), kDefaultBpm) {}
 ofxPot::ofxPot(int color_, int radius_, ofVec3f origin_, int bpm)
     : color(color_), origin(origin_), originInit(origin_), radius(radius_), msPerBeat(60000 / bpm) {}
 
-ofVec3f ofxPot::getOrigin() const {
-    return origin;
-}
+ofVec3f ofxPot::getOrigin() const { return origin; }
 
-int ofxPot::getRadius() const {
-    return radius;
-}
+int ofxPot::getRadius() const { return radius; }
 
-void ofxPot::setOriginInit(ofVec3f p) {
-    originInit = p;
-}
+void ofxPot::setOriginInit(ofVec3f p) { originInit = p; }
 
 bool ofxPot::isPointInside(ofVec3f p) const {
     const ofVec3f at = ofPixelPoint(p.x, p.y);
@@ -46,10 +40,10 @@ float ofxPot::placeLoop(ofxCookableNode& loop, ofVec3f p) const {
 
 void ofxPot::addCookElement(ofxCookableNode loop) {
     switch (loop.loopType) {
-    case MirelHelpers::LOOP_DRUMS: drums.push_back(loop); break;
-    case MirelHelpers::LOOP_BASS: bass.push_back(loop); break;
-    case MirelHelpers::LOOP_LEAD: lead.push_back(loop); break;
-    default: break;
+        case MirelHelpers::LOOP_DRUMS: drums.push_back(loop); break;
+        case MirelHelpers::LOOP_BASS: bass.push_back(loop); break;
+        case MirelHelpers::LOOP_LEAD: lead.push_back(loop); break;
+        default: break;
     }
 }
 
@@ -239,9 +233,9 @@ void ofxPot::mouseTouchUp(float x, float y, bool isMouse, int, int) {
 
     // One release ends every hold on the loops under it.
     std::vector<ofxCookableNode*>& held = grabbed.loops;
-    held.erase(std::remove_if(held.begin(), held.end(),
-                              [&p](const ofxCookableNode* loop) { return loop->isPointInside(p); }),
-               held.end());
+    held.erase(
+        std::remove_if(held.begin(), held.end(), [&p](const ofxCookableNode* loop) { return loop->isPointInside(p); }),
+        held.end());
 
     // Outside the rim the loops under the point leave the pot at once, without a wait for
     // the beat.
@@ -255,17 +249,11 @@ void ofxPot::mouseTouchUp(float x, float y, bool isMouse, int, int) {
     }
 }
 
-void ofxPot::mouseDragged(int x, int y, int button) {
-    mouseTouchMoved((float)x, (float)y, true, button, 0);
-}
+void ofxPot::mouseDragged(int x, int y, int button) { mouseTouchMoved((float)x, (float)y, true, button, 0); }
 
-void ofxPot::mousePressed(int x, int y, int button) {
-    mouseTouchDown((float)x, (float)y, true, button, 0);
-}
+void ofxPot::mousePressed(int x, int y, int button) { mouseTouchDown((float)x, (float)y, true, button, 0); }
 
-void ofxPot::mouseReleased(int x, int y, int button) {
-    mouseTouchUp((float)x, (float)y, true, button, 0);
-}
+void ofxPot::mouseReleased(int x, int y, int button) { mouseTouchUp((float)x, (float)y, true, button, 0); }
 
 // The pot's one reach up to the running application: the kitchen's pan. Without a running
 // application (tests, tools) the kitchen is taken as unpanned.

@@ -16,10 +16,10 @@ ofVec3f miniMapCorner(stoveInformation::mirelStove stove) {
     const float left = (float)-ofGetWidth() + 2.0f;
     const float top = (float)-ofGetHeight() + 2.0f;
     switch (stove) {
-    case stoveInformation::STOVE_BOTTOM_LEFT: return ofVec3f(left, 2, 2);
-    case stoveInformation::STOVE_TOP_LEFT: return ofVec3f(left, top, 2);
-    case stoveInformation::STOVE_TOP_RIGHT: return ofVec3f(2, top, 2);
-    default: return ofVec3f(2, 2, 2);
+        case stoveInformation::STOVE_BOTTOM_LEFT: return ofVec3f(left, 2, 2);
+        case stoveInformation::STOVE_TOP_LEFT: return ofVec3f(left, top, 2);
+        case stoveInformation::STOVE_TOP_RIGHT: return ofVec3f(2, top, 2);
+        default: return ofVec3f(2, 2, 2);
     }
 }
 
@@ -61,9 +61,7 @@ void ofxStovetop::windowResized(int, int) {
     drag(ofVec3f(w * dragNorm.x, w * dragNorm.y, w * dragNorm.z));
 }
 
-void ofxStovetop::mouseDragged(int x, int y, int button) {
-    pot.mouseTouchMoved((float)x, (float)y, true, button, 0);
-}
+void ofxStovetop::mouseDragged(int x, int y, int button) { pot.mouseTouchMoved((float)x, (float)y, true, button, 0); }
 
 void ofxStovetop::update(int beat) { pot.update(beat); }
 
@@ -86,31 +84,31 @@ float ofxStovetop::getCrossfadeVolume(ofVec3f pan) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // The first test that holds decides; the order matters on the diagonals and edges.
     switch (stove) {
-    case stoveInformation::STOVE_BOTTOM_RIGHT:
-        if (x == 0) return 1 - y;
-        if (y == 0) return 1 - x;
-        if (y >= x) return 1 - y;
-        if (x > y) return 1 - x;
-        break;
-    case stoveInformation::STOVE_BOTTOM_LEFT:
-        if (x == 1) return 1 - y;
-        if (y == 0) return x;
-        if (y >= 1 - x) return 1 - y;
-        if (1 - x > y) return x;
-        break;
-    case stoveInformation::STOVE_TOP_LEFT:
-        if (x == 1) return y;
-        if (y == 1) return x;
-        if (y >= x) return x;
-        if (x > y) return y;
-        break;
-    case stoveInformation::STOVE_TOP_RIGHT:
-        if (x == 0) return y;
-        if (y == 1) return 1 - x;
-        if (y >= 1 - x) return 1 - x;
-        if (1 - x > y) return y;
-        break;
-    default: break;
+        case stoveInformation::STOVE_BOTTOM_RIGHT:
+            if (x == 0) return 1 - y;
+            if (y == 0) return 1 - x;
+            if (y >= x) return 1 - y;
+            if (x > y) return 1 - x;
+            break;
+        case stoveInformation::STOVE_BOTTOM_LEFT:
+            if (x == 1) return 1 - y;
+            if (y == 0) return x;
+            if (y >= 1 - x) return 1 - y;
+            if (1 - x > y) return x;
+            break;
+        case stoveInformation::STOVE_TOP_LEFT:
+            if (x == 1) return y;
+            if (y == 1) return x;
+            if (y >= x) return x;
+            if (x > y) return y;
+            break;
+        case stoveInformation::STOVE_TOP_RIGHT:
+            if (x == 0) return y;
+            if (y == 1) return 1 - x;
+            if (y >= 1 - x) return 1 - x;
+            if (1 - x > y) return y;
+            break;
+        default: break;
     }
     return 0;
 }

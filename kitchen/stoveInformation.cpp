@@ -22,11 +22,11 @@ void stoveInformation::draw() {
     bool hasDot = true;
     ofVec3f centre;
     switch (stove) {
-    case STOVE_BOTTOM_RIGHT: centre = ofVec3f(p.x + 0.75f * w, p.y + 0.75f * h, 0); break;
-    case STOVE_BOTTOM_LEFT: centre = ofVec3f(p.x + 0.25f * w, p.y + 0.75f * h, 0); break;
-    case STOVE_TOP_LEFT: centre = ofVec3f(p.x + 0.25f * w, p.y + 0.25f * h, 0); break;
-    case STOVE_TOP_RIGHT: centre = ofVec3f(p.x + 0.75f * w, p.y + 0.25f * h, 0); break;
-    default: hasDot = false; break;
+        case STOVE_BOTTOM_RIGHT: centre = ofVec3f(p.x + 0.75f * w, p.y + 0.75f * h, 0); break;
+        case STOVE_BOTTOM_LEFT: centre = ofVec3f(p.x + 0.25f * w, p.y + 0.75f * h, 0); break;
+        case STOVE_TOP_LEFT: centre = ofVec3f(p.x + 0.25f * w, p.y + 0.25f * h, 0); break;
+        case STOVE_TOP_RIGHT: centre = ofVec3f(p.x + 0.75f * w, p.y + 0.25f * h, 0); break;
+        default: hasDot = false; break;
     }
     if (hasDot) {
         ofFill();

@@ -59,9 +59,7 @@ void ofxMirelSHPMNode::setOrigin(ofVec3f point, bool isMouse) {
     if (count >= 1) buildCorners(count, cornerStep(count));
 }
 
-void ofxMirelSHPMNode::setOriginInit(ofVec3f point, bool isMouse) {
-    originInit = toPixels(point, isMouse, point.z);
-}
+void ofxMirelSHPMNode::setOriginInit(ofVec3f point, bool isMouse) { originInit = toPixels(point, isMouse, point.z); }
 
 ofVec3f ofxMirelSHPMNode::getOrigin() const { return origin; }
 ofVec3f ofxMirelSHPMNode::getOriginInit() const { return originInit; }

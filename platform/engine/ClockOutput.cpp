@@ -31,7 +31,8 @@ void ClockOutput::run(Mixer& mixer) {
     uint64_t tapped = 0;  // frames the tap took
     bool dropping = false;
     while (running_.load(std::memory_order_relaxed)) {
-        mixer.render(mix, kBlockFrames, std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
+        mixer.render(mix, kBlockFrames,
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
         if (tap_) {
             for (int i = 0; i < 2 * kBlockFrames; ++i) {
                 // The limiter keeps the mix within 1; the clamp only guards the conversion.

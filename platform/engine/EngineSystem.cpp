@@ -39,7 +39,8 @@ FMOD_RESULT EngineSystem::init(int maxChannels, FMOD_INITFLAGS flags, const Outp
     if (config.kind == OutputConfig::Silent) return start(std::make_unique<ClockOutput>(), maxChannels);
     if (config.kind == OutputConfig::WavFile) {
         if (start(std::make_unique<WavFileOutput>(config.path), maxChannels) == FMOD_OK) return FMOD_OK;
-        std::fprintf(stderr, "sound engine: cannot write \"%s\"; the mix goes to the silent output\n", config.path.c_str());
+        std::fprintf(stderr, "sound engine: cannot write \"%s\"; the mix goes to the silent output\n",
+                     config.path.c_str());
         return start(std::make_unique<ClockOutput>(), maxChannels);
     }
     if (start(std::make_unique<PortAudioOutput>(), maxChannels) == FMOD_OK) return FMOD_OK;

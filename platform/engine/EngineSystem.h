@@ -22,9 +22,7 @@ public:
 
     // Handles are 32-bit words: kind (4 bits), slot index (12 bits), generation (16 bits).
     enum Kind : uint32_t { SoundKind = 1, ChannelKind = 2, UnitKind = 3 };
-    static uint32_t handle(Kind kind, int index, uint16_t gen) {
-        return kind << 28 | uint32_t(index) << 16 | gen;
-    }
+    static uint32_t handle(Kind kind, int index, uint16_t gen) { return kind << 28 | uint32_t(index) << 16 | gen; }
 
     // Where the mix goes, chosen by the caller (the C layer reads it from the environment).
     struct OutputConfig {
@@ -90,8 +88,8 @@ private:
         float volume = 1.0f, pan = 0.5f, frequency = 44100.0f;
         bool loop = false, paused = false;
         bool gainsPending = false;  // volume and pan not sent yet (the ring was filling up)
-        uint32_t seq = 0;         // counts starts and jumps; the mixer echoes it with positions
-        uint32_t setPosition = 0;  // position of the last start or jump
+        uint32_t seq = 0;           // counts starts and jumps; the mixer echoes it with positions
+        uint32_t setPosition = 0;   // position of the last start or jump
     };
     struct UnitSlot {
         uint16_t gen = 0;

@@ -34,7 +34,7 @@ struct MixCommand {
     uint16_t gen = 0;
     uint16_t unit = 0;
     uint32_t seq = 0;
-    uint32_t position = 0;  // PCM sample
+    uint32_t position = 0;   // PCM sample
     float frequency = 0.0f;  // Hz
     float volume = 0.0f;
     float pan = 0.0f;

@@ -208,15 +208,12 @@ void Mixer::apply(const MixCommand& c, uint64_t late) {
         case MixCommand::UnitDetach:
             if (c.unit < unitCount_) detachUnit(c.unit);
             return;
-        default:
-            break;
+        default: break;
     }
     Voice* v = voiceOf(c);
     if (!v) return;
     switch (c.type) {
-        case MixCommand::Go:
-            v->held = false;
-            break;
+        case MixCommand::Go: v->held = false; break;
         case MixCommand::Stop:
             startFade(*v);
             v->active = false;
@@ -230,12 +227,8 @@ void Mixer::apply(const MixCommand& c, uint64_t late) {
             v->paused = c.paused;
             retarget(*v);
             break;
-        case MixCommand::Frequency:
-            v->step = double(c.frequency) / mixRate_;
-            break;
-        case MixCommand::Loop:
-            v->loop = c.loop;
-            break;
+        case MixCommand::Frequency: v->step = double(c.frequency) / mixRate_; break;
+        case MixCommand::Loop: v->loop = c.loop; break;
         case MixCommand::Position:
             // Jumping would click: the old place fades out while the new one fades in.
             if (!silent(*v)) {
@@ -252,8 +245,7 @@ void Mixer::apply(const MixCommand& c, uint64_t late) {
             detachUnit(c.unit);
             if (v->unitCount < kUnitsPerChannel) v->units[v->unitCount++] = c.unit;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -273,8 +265,8 @@ int Mixer::resample(Voice& v, float* left, float* right, int n) {
             if (right) right[i] = cubic(p[1], p[ch + 1], p[2 * ch + 1], p[3 * ch + 1], t);
         } else {
             for (int c = 0; c < (right ? 2 : 1); ++c) {
-                float x = cubic(sampleAt(s, k - 1, c, v.loop), sampleAt(s, k, c, v.loop),
-                                sampleAt(s, k + 1, c, v.loop), sampleAt(s, k + 2, c, v.loop), t);
+                float x = cubic(sampleAt(s, k - 1, c, v.loop), sampleAt(s, k, c, v.loop), sampleAt(s, k + 1, c, v.loop),
+                                sampleAt(s, k + 2, c, v.loop), t);
                 (c == 0 ? left : right)[i] = x;
             }
         }

@@ -56,8 +56,8 @@ public:
 private:
     struct Voice {
         bool active = false;
-        bool held = false;    // started, waiting for its Go
-        bool fresh = true;    // nothing rendered yet: the first render fades in
+        bool held = false;  // started, waiting for its Go
+        bool fresh = true;  // nothing rendered yet: the first render fades in
         bool loop = false;
         bool paused = false;
         uint16_t gen = 0;
@@ -108,7 +108,7 @@ private:
     void publish(int slot, const Voice& voice);
 
     const int mixRate_;
-    const int rampFrames_;  // every fade and parameter ramp (about 5 ms)
+    const int rampFrames_;   // every fade and parameter ramp (about 5 ms)
     const int startFrames_;  // a start from silence fades in over these
     const int channelCount_;
     const int unitCount_;

@@ -38,13 +38,14 @@ void silenceProbing() {
 int PortAudioOutput::renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                                  PaStreamCallbackFlags, void* self) {
     PortAudioOutput& out = *static_cast<PortAudioOutput*>(self);
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     double ahead = time->outputBufferDacTime - time->currentTime - out.latency_;
     // A host that gives no times (or nonsense) leaves the callback's own moment.
     if (time->outputBufferDacTime <= 0 || time->currentTime <= 0 || std::fabs(ahead) > 1.0) ahead = 0;
-    out.mixer_->render(static_cast<float*>(output), unsigned(frames), out.clock_->next(now + std::llround(ahead * 1e9)));
+    out.mixer_->render(static_cast<float*>(output), unsigned(frames),
+                       out.clock_->next(now + std::llround(ahead * 1e9)));
     return paContinue;
 }
 

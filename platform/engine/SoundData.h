@@ -6,9 +6,9 @@
 namespace engine {
 
 struct SoundData {
-    int channels = 1;          // 1 or 2
+    int channels = 1;  // 1 or 2
     int sampleRate = 44100;
-    uint32_t frames = 0;       // length in PCM samples
+    uint32_t frames = 0;         // length in PCM samples
     std::vector<float> samples;  // interleaved, channels x frames
 };
 

@@ -35,9 +35,7 @@ public:
     }
 
     // Consumer side.
-    size_t readable() const {
-        return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_relaxed);
-    }
+    size_t readable() const { return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_relaxed); }
     bool pop(T& item) { return pop(&item, 1) == 1; }
     size_t pop(T* items, size_t count) {
         size_t tail = tail_.load(std::memory_order_relaxed);

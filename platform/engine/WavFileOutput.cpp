@@ -66,8 +66,10 @@ void WavFileOutput::writeAvailable() {
             failing_ = false;
         } else if (!failing_) {
             failing_ = true;
-            std::fprintf(stderr, "sound engine: the recording \"%s\" could not be written at %.2f s: %s; the mix is lost until it can\n",
-                         path_.c_str(), secondsOf(written_), sf_strerror(file));
+            std::fprintf(
+                stderr,
+                "sound engine: the recording \"%s\" could not be written at %.2f s: %s; the mix is lost until it can\n",
+                path_.c_str(), secondsOf(written_), sf_strerror(file));
         }
         written_ += uint64_t(put > 0 ? put : 0) / 2;
     }
@@ -81,7 +83,8 @@ void WavFileOutput::sayLosses(bool atEnd) {
     droppedSeen_ = dropped;
     if (growing && !atEnd) return;
     const uint64_t at = clock_.takeGap();
-    std::fprintf(stderr, "sound engine: the recording \"%s\" lost %.2f s of the mix at %.2f s: writing it fell behind\n",
+    std::fprintf(stderr,
+                 "sound engine: the recording \"%s\" lost %.2f s of the mix at %.2f s: writing it fell behind\n",
                  path_.c_str(), secondsOf((dropped - droppedSaid_) * ClockOutput::kBlockFrames),
                  secondsOf(at == ClockOutput::kNoGap ? written_ : at));
     droppedSaid_ = dropped;

@@ -39,37 +39,37 @@ typedef unsigned int FMOD_INITFLAGS;
 
 typedef enum {
     FMOD_OK = 0,
-    FMOD_ERR_FILE_NOTFOUND,   /* no such file */
-    FMOD_ERR_FORMAT,          /* the file is not a sound the decoder can read */
-    FMOD_ERR_INVALID_HANDLE,  /* unknown, released, stopped or ended handle */
-    FMOD_ERR_INVALID_PARAM,   /* argument out of its domain (mode, unit, index, position) */
-    FMOD_ERR_INVALID_FLOAT,   /* NaN or infinite float argument */
-    FMOD_ERR_UNINITIALIZED,   /* the system was not initialised yet */
-    FMOD_ERR_INITIALIZED,     /* the system was initialised already */
-    FMOD_ERR_MEMORY,          /* out of memory, or no free low-pass unit */
-    FMOD_ERR_OUTPUT           /* the output stopped taking the mixer's commands: try again later */
+    FMOD_ERR_FILE_NOTFOUND,  /* no such file */
+    FMOD_ERR_FORMAT,         /* the file is not a sound the decoder can read */
+    FMOD_ERR_INVALID_HANDLE, /* unknown, released, stopped or ended handle */
+    FMOD_ERR_INVALID_PARAM,  /* argument out of its domain (mode, unit, index, position) */
+    FMOD_ERR_INVALID_FLOAT,  /* NaN or infinite float argument */
+    FMOD_ERR_UNINITIALIZED,  /* the system was not initialised yet */
+    FMOD_ERR_INITIALIZED,    /* the system was initialised already */
+    FMOD_ERR_MEMORY,         /* out of memory, or no free low-pass unit */
+    FMOD_ERR_OUTPUT          /* the output stopped taking the mixer's commands: try again later */
 } FMOD_RESULT;
 
 /* Sound and channel modes. */
-#define FMOD_DEFAULT       0x00000000u
-#define FMOD_LOOP_OFF      0x00000001u /* play once */
-#define FMOD_LOOP_NORMAL   0x00000002u /* repeat from the start */
-#define FMOD_SOFTWARE      0x00000040u /* software mixing (the only kind there is) */
-#define FMOD_CREATESTREAM  0x00000080u /* accepted; the whole file is decoded anyway */
+#define FMOD_DEFAULT 0x00000000u
+#define FMOD_LOOP_OFF 0x00000001u     /* play once */
+#define FMOD_LOOP_NORMAL 0x00000002u  /* repeat from the start */
+#define FMOD_SOFTWARE 0x00000040u     /* software mixing (the only kind there is) */
+#define FMOD_CREATESTREAM 0x00000080u /* accepted; the whole file is decoded anyway */
 
-#define FMOD_INIT_NORMAL   0x00000000u
+#define FMOD_INIT_NORMAL 0x00000000u
 
 /* Time unit of lengths and positions: PCM samples (frames) of the sound. */
-#define FMOD_TIMEUNIT_PCM  0x00000002u
+#define FMOD_TIMEUNIT_PCM 0x00000002u
 
 typedef int FMOD_CHANNELINDEX;
-#define FMOD_CHANNEL_FREE  (-1) /* any free channel; the oldest when all are busy */
+#define FMOD_CHANNEL_FREE (-1) /* any free channel; the oldest when all are busy */
 
 typedef int FMOD_DSP_TYPE;
 #define FMOD_DSP_TYPE_LOWPASS 3
 
 /* Parameters of the low-pass unit. */
-#define FMOD_DSP_LOWPASS_CUTOFF    0 /* Hz, kept within 10 Hz and min(22 kHz, 0.45 x mix rate); default 5000 */
+#define FMOD_DSP_LOWPASS_CUTOFF 0    /* Hz, kept within 10 Hz and min(22 kHz, 0.45 x mix rate); default 5000 */
 #define FMOD_DSP_LOWPASS_RESONANCE 1 /* Q, kept within 1 and 10; default 1 */
 
 /* --- System ------------------------------------------------------------------------- */
@@ -80,8 +80,7 @@ FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM** system);
 /* Opens the output (see KITCHEN_AUDIO_OUTPUT) with maxchannels channels (1 to 4095) and
  * starts the audio thread. flags must be FMOD_INIT_NORMAL; extradriverdata is unused.
  * Main thread only; blocks while the audio device is probed and opened. */
-FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAGS flags,
-                             void* extradriverdata);
+FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
 
 /* The periodic main-thread work; call it once a frame. Channels started since the last
  * update begin to sound now, with every setting made after their play. Main thread only;
@@ -134,8 +133,8 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound);
  * when all channels are busy, the oldest is taken and its handle goes invalid. The new
  * channel has volume 1, pan 0.5 (centre), the sound's own sample rate as frequency and
  * the sound's loop mode. Main thread only; does not block. */
-FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound,
-                                  FMOD_BOOL paused, FMOD_CHANNEL** channel);
+FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound, FMOD_BOOL paused,
+                                  FMOD_CHANNEL** channel);
 
 /* The calls below act on a channel that plays (paused or not). Once it stopped, ended (a
  * sound played once reached its end) or was taken by a newer play, its handle is invalid.

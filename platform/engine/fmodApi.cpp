@@ -77,7 +77,8 @@ EngineSystem::OutputConfig outputFromEnvironment() {
         config.kind = EngineSystem::OutputConfig::WavFile;
         config.path = wanted.substr(4);
     } else if (!wanted.empty()) {
-        std::fprintf(stderr, "sound engine: KITCHEN_AUDIO_OUTPUT=\"%s\" is neither null nor wav:PATH; using the audio device\n",
+        std::fprintf(stderr,
+                     "sound engine: KITCHEN_AUDIO_OUTPUT=\"%s\" is neither null nor wav:PATH; using the audio device\n",
                      wanted.c_str());
     }
     return config;
@@ -165,8 +166,8 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound) {
     return withHandle(sound, [&](EngineSystem& s, uint32_t w) { return s.releaseSound(w); });
 }
 
-FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound,
-                                  FMOD_BOOL paused, FMOD_CHANNEL** channel) {
+FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound, FMOD_BOOL paused,
+                                  FMOD_CHANNEL** channel) {
     EngineSystem* s = systemAt(system);
     if (!s) return FMOD_ERR_INVALID_HANDLE;
     uint32_t soundWord = 0;

@@ -27,10 +27,10 @@ int32_t truncateToInt32(float v) {
 
 const char* typeName(ofxOscArgType type) {
     switch (type) {
-    case OFXOSC_TYPE_INT32: return "an int32";
-    case OFXOSC_TYPE_FLOAT: return "a float";
-    case OFXOSC_TYPE_STRING: return "a string";
-    case OFXOSC_TYPE_NONE: break;
+        case OFXOSC_TYPE_INT32: return "an int32";
+        case OFXOSC_TYPE_FLOAT: return "a float";
+        case OFXOSC_TYPE_STRING: return "a string";
+        case OFXOSC_TYPE_NONE: break;
     }
     return "of no type";
 }
@@ -60,12 +60,12 @@ int32_t ofxOscMessage::getArgAsInt32(int index) const {
     const Arg* arg = find(index, "getArgAsInt32");
     if (!arg) return 0;
     switch (arg->type) {
-    case OFXOSC_TYPE_INT32: return arg->i;
-    case OFXOSC_TYPE_FLOAT:
-        floatAsInt.log("ofxOscMessage::getArgAsInt32: argument %d of \"%s\" is a float, truncated", index,
-                       address.c_str());
-        return truncateToInt32(arg->f);
-    default: break;
+        case OFXOSC_TYPE_INT32: return arg->i;
+        case OFXOSC_TYPE_FLOAT:
+            floatAsInt.log("ofxOscMessage::getArgAsInt32: argument %d of \"%s\" is a float, truncated", index,
+                           address.c_str());
+            return truncateToInt32(arg->f);
+        default: break;
     }
     notAnInt.log("ofxOscMessage::getArgAsInt32: argument %d of \"%s\" is %s, read as 0", index, address.c_str(),
                  typeName(arg->type));
@@ -76,12 +76,12 @@ float ofxOscMessage::getArgAsFloat(int index) const {
     const Arg* arg = find(index, "getArgAsFloat");
     if (!arg) return 0;
     switch (arg->type) {
-    case OFXOSC_TYPE_FLOAT: return arg->f;
-    case OFXOSC_TYPE_INT32:
-        intAsFloat.log("ofxOscMessage::getArgAsFloat: argument %d of \"%s\" is an int32, converted", index,
-                       address.c_str());
-        return float(arg->i);
-    default: break;
+        case OFXOSC_TYPE_FLOAT: return arg->f;
+        case OFXOSC_TYPE_INT32:
+            intAsFloat.log("ofxOscMessage::getArgAsFloat: argument %d of \"%s\" is an int32, converted", index,
+                           address.c_str());
+            return float(arg->i);
+        default: break;
     }
     notAFloat.log("ofxOscMessage::getArgAsFloat: argument %d of \"%s\" is %s, read as 0", index, address.c_str(),
                   typeName(arg->type));

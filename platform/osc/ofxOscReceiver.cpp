@@ -84,27 +84,37 @@ struct Reader {
         for (const char* t = tags + 1; *t != '\0'; ++t) {
             size_t need = 0;
             switch (*t) {
-            case 'T': case 'F': case 'N': case 'I': break;
-            case '[': ++arrayLevel; break;
-            case ']':
-                if (--arrayLevel < 0) return fail("array closed before it was opened");
-                break;
-            case 'i': case 'f': case 'c': case 'r': case 'm': need = 4; break;
-            case 'h': case 't': case 'd': need = 8; break;
-            case 's': case 'S':
-                arg = endOfString(arg, end);
-                if (!arg) return fail("string argument not terminated");
-                break;
-            case 'b': {
-                if (end - arg < 4) return fail("blob size cut short");
-                uint32_t n = be32(arg);
-                arg += 4;
-                size_t padded = (size_t(n) + 3) & ~size_t(3);
-                if (padded > size_t(end - arg)) return fail("blob larger than the message");
-                arg += padded;
-                break;
-            }
-            default: return fail("unknown type tag");
+                case 'T':
+                case 'F':
+                case 'N':
+                case 'I': break;
+                case '[': ++arrayLevel; break;
+                case ']':
+                    if (--arrayLevel < 0) return fail("array closed before it was opened");
+                    break;
+                case 'i':
+                case 'f':
+                case 'c':
+                case 'r':
+                case 'm': need = 4; break;
+                case 'h':
+                case 't':
+                case 'd': need = 8; break;
+                case 's':
+                case 'S':
+                    arg = endOfString(arg, end);
+                    if (!arg) return fail("string argument not terminated");
+                    break;
+                case 'b': {
+                    if (end - arg < 4) return fail("blob size cut short");
+                    uint32_t n = be32(arg);
+                    arg += 4;
+                    size_t padded = (size_t(n) + 3) & ~size_t(3);
+                    if (padded > size_t(end - arg)) return fail("blob larger than the message");
+                    arg += padded;
+                    break;
+                }
+                default: return fail("unknown type tag");
             }
             if (need > size_t(end - arg)) return fail("arguments exceed the message");
             arg += need;
@@ -254,8 +264,8 @@ bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
     // Logged outside the lock, so the main thread never waits on the log for its messages.
     if (!queued) {
         if (droppedWhileFull++ == 0)
-            ofLog(OF_LOG_WARNING, "ofxOscReceiver: %zu messages wait unread; datagrams are dropped until they are taken",
-                  waiting);
+            ofLog(OF_LOG_WARNING,
+                  "ofxOscReceiver: %zu messages wait unread; datagrams are dropped until they are taken", waiting);
         return false;
     }
     malformed.sayHeldBack();

@@ -35,9 +35,9 @@ public:
     // datagram that is not well-formed OSC is dropped whole with a warning, and an argument
     // of another type than int32, float32 and string is left out with one; each at most once
     // a second (a sender of nothing else would fill the log), those in between counted in a
-    // line of their own a second later, or at shutdown. The answer says whether it was queued. A datagram whose messages do not fit in the queue is
-    // dropped whole too: one warning when the queue fills up, one with the count when it
-    // takes datagrams again. The listener thread calls this for every datagram.
+    // line of their own a second later, or at shutdown. The answer says whether it was queued. A datagram whose
+    // messages do not fit in the queue is dropped whole too: one warning when the queue fills up, one with the count
+    // when it takes datagrams again. The listener thread calls this for every datagram.
     bool decodeDatagram(const char* data, size_t size);
 
 private:

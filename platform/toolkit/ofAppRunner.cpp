@@ -34,9 +34,9 @@ int reportedHeight = -1;
 
 Clock::duration framePeriod = std::chrono::microseconds(1000000 / 60);
 Clock::time_point lastFrame;
-Clock::time_point nextDue;   // frames keep to the period's grid, so oversleeping does not add up
+Clock::time_point nextDue;  // frames keep to the period's grid, so oversleeping does not add up
 bool frameStarted = false;
-bool framePending = false;   // an update ran whose draw is still to come
+bool framePending = false;  // an update ran whose draw is still to come
 unsigned long frameNum = 0;
 float frameRate = 0;
 
@@ -269,7 +269,8 @@ ofVec3f ofPixelPoint(float x, float y, bool fromNormalised) {
 }
 
 void ofSetFrameRate(int targetRate) {
-    framePeriod = targetRate > 0 ? Clock::duration(std::chrono::microseconds(1000000 / targetRate)) : Clock::duration::zero();
+    framePeriod =
+        targetRate > 0 ? Clock::duration(std::chrono::microseconds(1000000 / targetRate)) : Clock::duration::zero();
 }
 
 float ofGetFrameRate() { return frameRate; }

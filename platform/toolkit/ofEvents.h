@@ -9,8 +9,8 @@
 
 struct ofTouchEventArgs {
     int id = 0;
-    float x = 0;   // normalised: a fraction of the window's width
-    float y = 0;   // normalised: a fraction of the window's height
+    float x = 0;  // normalised: a fraction of the window's width
+    float y = 0;  // normalised: a fraction of the window's height
 };
 
 // A member function of one receiver. Two delegates are equal when they share the
@@ -73,13 +73,15 @@ struct ofCoreEvents {
 extern ofCoreEvents ofEvents;
 
 template <typename ArgumentsType, class ListenerClass>
-void ofAddListener(ofEvent<ArgumentsType>& event, ListenerClass* listener, void (ListenerClass::*method)(ArgumentsType&)) {
+void ofAddListener(ofEvent<ArgumentsType>& event, ListenerClass* listener,
+                   void (ListenerClass::*method)(ArgumentsType&)) {
     event.replace(ofMemberDelegate<ListenerClass, ArgumentsType>(listener, method));
 }
 
 // Removes the receiver's delegate, whichever method it names.
 template <typename ArgumentsType, class ListenerClass>
-void ofRemoveListener(ofEvent<ArgumentsType>& event, ListenerClass* listener, void (ListenerClass::*method)(ArgumentsType&)) {
+void ofRemoveListener(ofEvent<ArgumentsType>& event, ListenerClass* listener,
+                      void (ListenerClass::*method)(ArgumentsType&)) {
     event -= ofMemberDelegate<ListenerClass, ArgumentsType>(listener, method);
 }
 

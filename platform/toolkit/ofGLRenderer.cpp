@@ -36,7 +36,7 @@ void beginWithColour(GLenum mode, const ofColor& c) {
 void GLAPIENTRY tessBegin(GLenum mode, void* data) { beginWithColour(mode, static_cast<Tessellation*>(data)->color); }
 void GLAPIENTRY tessEnd() { glEnd(); }
 void GLAPIENTRY tessVertex(void* vertex) { glVertex3dv(static_cast<const GLdouble*>(vertex)); }
-void GLAPIENTRY tessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+void GLAPIENTRY tessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
     auto* t = static_cast<Tessellation*>(data);
     for (int i = 0; i < 3; i++) t->extra.push_back(coords[i]);
     *out = &t->extra[t->extra.size() - 3];
@@ -175,7 +175,8 @@ void ofGLRenderer::drawRect(float x, float y, float w, float h, const ofDrawStyl
     const float outer[4][2] = {{x0 - d, y0 - d}, {x1 + d, y0 - d}, {x1 + d, y1 + d}, {x0 - d, y1 + d}};
     // A line wider than the rectangle fills it.
     float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-    float ix0 = std::min(x0 + d, cx), ix1 = std::max(x1 - d, cx), iy0 = std::min(y0 + d, cy), iy1 = std::max(y1 - d, cy);
+    float ix0 = std::min(x0 + d, cx), ix1 = std::max(x1 - d, cx), iy0 = std::min(y0 + d, cy),
+          iy1 = std::max(y1 - d, cy);
     const float inner[4][2] = {{ix0, iy0}, {ix1, iy0}, {ix1, iy1}, {ix0, iy1}};
     beginWithColour(GL_TRIANGLE_STRIP, style.color);
     for (int i = 0; i <= 4; i++) {

@@ -24,8 +24,8 @@ public:
     void drawRect(float x, float y, float w, float h, const ofDrawStyle& style) override;
     void drawLine(const ofVec3f& a, const ofVec3f& b, const ofDrawStyle& style) override;
     void drawShape(const std::vector<ofVec3f>& vertices, bool close, const ofDrawStyle& style) override;
-    void drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, int pixelHeight,
-                   float x, float y, float w, float h, const ofDrawStyle& style) override;
+    void drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, int pixelHeight, float x, float y, float w,
+                   float h, const ofDrawStyle& style) override;
     bool readPixels(int x, int y, int w, int h, std::vector<uint8_t>& rgb) override;
 
 private:
@@ -41,10 +41,10 @@ private:
     unsigned colourbuffer = 0;
     int framebufferWidth = 0;
     int framebufferHeight = 0;
-    bool offscreen = false;   // false where the GL has no framebuffer objects: straight to the window
+    bool offscreen = false;  // false where the GL has no framebuffer objects: straight to the window
     unsigned texture = 0;
     int textureWidth = 0;
     int textureHeight = 0;
-    std::vector<float> circleTable;   // cos, sin pairs for the last circle resolution
+    std::vector<float> circleTable;  // cos, sin pairs for the last circle resolution
     int circleTableResolution = 0;
 };

@@ -10,7 +10,7 @@ ofColor ofGetBackground();
 void ofClear();
 
 void ofSetColor(int r, int g, int b);
-void ofSetColor(int r, int g, int b, int a);   // an alpha above 255 acts as 255
+void ofSetColor(int r, int g, int b, int a);  // an alpha above 255 acts as 255
 void ofSetColor(int gray);
 void ofSetColor(const ofColor& color);
 void ofSetColor(const ofColor& color, int alpha);

@@ -18,10 +18,10 @@ namespace {
 
 int channelsOf(ofImageType type) {
     switch (type) {
-    case OF_IMAGE_GRAYSCALE: return 1;
-    case OF_IMAGE_COLOR: return 3;
-    case OF_IMAGE_COLOR_ALPHA: return 4;
-    case OF_IMAGE_UNDEFINED: break;
+        case OF_IMAGE_GRAYSCALE: return 1;
+        case OF_IMAGE_COLOR: return 3;
+        case OF_IMAGE_COLOR_ALPHA: return 4;
+        case OF_IMAGE_UNDEFINED: break;
     }
     return 0;
 }
@@ -81,7 +81,9 @@ bool fromBitmap(FIBITMAP* source, int& w, int& h, ofImageType& type, std::vector
                     kind == FIT_RGBA16 || kind == FIT_RGBAF;
     bool grey = kind == FIT_BITMAP && FreeImage_GetBPP(source) == 8 && FreeImage_GetColorType(source) == FIC_MINISBLACK;
     if (kind == FIT_BITMAP || kind == FIT_RGB16 || kind == FIT_RGBA16) {
-        bmp = grey ? FreeImage_Clone(source) : hasAlpha ? FreeImage_ConvertTo32Bits(source) : FreeImage_ConvertTo24Bits(source);
+        bmp = grey       ? FreeImage_Clone(source)
+              : hasAlpha ? FreeImage_ConvertTo32Bits(source)
+                         : FreeImage_ConvertTo24Bits(source);
     } else if (FIBITMAP* standard = FreeImage_ConvertToStandardType(source, TRUE)) {
         bmp = hasAlpha ? FreeImage_ConvertTo32Bits(standard) : FreeImage_ConvertTo24Bits(standard);
         FreeImage_Unload(standard);
@@ -99,11 +101,11 @@ bool fromBitmap(FIBITMAP* source, int& w, int& h, ofImageType& type, std::vector
 
 int jpegFlags(ofImageQualityType quality) {
     switch (quality) {
-    case OF_IMAGE_QUALITY_BEST: return JPEG_QUALITYSUPERB;
-    case OF_IMAGE_QUALITY_HIGH: return JPEG_QUALITYGOOD;
-    case OF_IMAGE_QUALITY_MEDIUM: return JPEG_QUALITYNORMAL;
-    case OF_IMAGE_QUALITY_LOW: return JPEG_QUALITYAVERAGE;
-    case OF_IMAGE_QUALITY_WORST: break;
+        case OF_IMAGE_QUALITY_BEST: return JPEG_QUALITYSUPERB;
+        case OF_IMAGE_QUALITY_HIGH: return JPEG_QUALITYGOOD;
+        case OF_IMAGE_QUALITY_MEDIUM: return JPEG_QUALITYNORMAL;
+        case OF_IMAGE_QUALITY_LOW: return JPEG_QUALITYAVERAGE;
+        case OF_IMAGE_QUALITY_WORST: break;
     }
     return JPEG_QUALITYBAD;
 }
@@ -199,7 +201,8 @@ bool ofImage::saveImage(const std::string& fileName, ofImageQualityType quality)
     FIMEMORY* encoded = bmp ? FreeImage_OpenMemory() : nullptr;
     BYTE* bytes = nullptr;
     DWORD size = 0;
-    if (encoded && FreeImage_SaveToMemory(format, bmp, encoded, flags) && FreeImage_AcquireMemory(encoded, &bytes, &size)) {
+    if (encoded && FreeImage_SaveToMemory(format, bmp, encoded, flags) &&
+        FreeImage_AcquireMemory(encoded, &bytes, &size)) {
         removeStaleParts(path);
         std::string part = path + ".part";
         ok = writeWhole(part, bytes, size, reason);
@@ -288,7 +291,8 @@ void ofImage::draw(float x, float y, float w, float h) const {
         int channels = getBytesPerPixel();
         drawPixels.resize(size_t(width) * height * 4);
         const uint8_t* src = pixels.data();
-        for (uint8_t* dst = drawPixels.data(); dst != drawPixels.data() + drawPixels.size(); dst += 4, src += channels) {
+        for (uint8_t* dst = drawPixels.data(); dst != drawPixels.data() + drawPixels.size();
+             dst += 4, src += channels) {
             dst[0] = src[0];
             dst[1] = channels >= 3 ? src[1] : src[0];
             dst[2] = channels >= 3 ? src[2] : src[0];

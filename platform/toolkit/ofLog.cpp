@@ -14,12 +14,12 @@ std::mutex printLock;
 
 const char* levelName(ofLogLevel level) {
     switch (level) {
-    case OF_LOG_VERBOSE: return "VERBOSE";
-    case OF_LOG_NOTICE: return "NOTICE";
-    case OF_LOG_WARNING: return "WARNING";
-    case OF_LOG_ERROR: return "ERROR";
-    case OF_LOG_FATAL_ERROR: return "FATAL_ERROR";
-    case OF_LOG_SILENT: break;
+        case OF_LOG_VERBOSE: return "VERBOSE";
+        case OF_LOG_NOTICE: return "NOTICE";
+        case OF_LOG_WARNING: return "WARNING";
+        case OF_LOG_ERROR: return "ERROR";
+        case OF_LOG_FATAL_ERROR: return "FATAL_ERROR";
+        case OF_LOG_SILENT: break;
     }
     return "SILENT";
 }

@@ -21,8 +21,8 @@ public:
     void drawRect(float x, float y, float w, float h, const ofDrawStyle& style) override;
     void drawLine(const ofVec3f& a, const ofVec3f& b, const ofDrawStyle& style) override;
     void drawShape(const std::vector<ofVec3f>& vertices, bool close, const ofDrawStyle& style) override;
-    void drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, int pixelHeight,
-                   float x, float y, float w, float h, const ofDrawStyle& style) override;
+    void drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, int pixelHeight, float x, float y, float w,
+                   float h, const ofDrawStyle& style) override;
     bool readPixels(int x, int y, int w, int h, std::vector<uint8_t>& rgb) override;
 
     std::vector<Command> commands;

@@ -7,7 +7,7 @@
 #include "ofVec3f.h"
 
 struct ofDrawStyle {
-    ofColor color;            // alpha already limited to 0..255
+    ofColor color;  // alpha already limited to 0..255
     bool fill = true;
     float lineWidth = 1;
     int circleResolution = 20;
@@ -25,8 +25,8 @@ public:
     // A polygon, convex or not; closed when close is set (outlines) — filled shapes are always closed.
     virtual void drawShape(const std::vector<ofVec3f>& vertices, bool close, const ofDrawStyle& style) = 0;
     // RGBA pixels, top row first, drawn with the top-left corner at (x, y) and size w × h.
-    virtual void drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, int pixelHeight,
-                           float x, float y, float w, float h, const ofDrawStyle& style) = 0;
+    virtual void drawImage(const std::vector<uint8_t>& rgba, int pixelWidth, int pixelHeight, float x, float y, float w,
+                           float h, const ofDrawStyle& style) = 0;
     // Reads RGB pixels of the window, top row first. Returns false when there is nothing to read.
     virtual bool readPixels(int x, int y, int w, int h, std::vector<uint8_t>& rgb) = 0;
 };

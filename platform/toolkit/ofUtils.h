@@ -29,7 +29,7 @@ int ofGetSeconds();
 
 void ofSeedRandom();
 void ofSeedRandom(unsigned seed);
-float ofRandomuf();                 // uniform in [0, 1)
+float ofRandomuf();  // uniform in [0, 1)
 float ofRandom(float min, float max);
 
 // The distance between two points of a plane.

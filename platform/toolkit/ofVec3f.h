@@ -13,10 +13,30 @@ struct ofVec3f {
     ofVec3f operator*(float s) const { return ofVec3f(x * s, y * s, z * s); }
     ofVec3f operator/(float s) const { return ofVec3f(x / s, y / s, z / s); }
     ofVec3f operator-() const { return ofVec3f(-x, -y, -z); }
-    ofVec3f& operator+=(const ofVec3f& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    ofVec3f& operator-=(const ofVec3f& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    ofVec3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    ofVec3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    ofVec3f& operator+=(const ofVec3f& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    ofVec3f& operator-=(const ofVec3f& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    ofVec3f& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    ofVec3f& operator/=(float s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     bool operator==(const ofVec3f& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const ofVec3f& o) const { return !(*this == o); }
 

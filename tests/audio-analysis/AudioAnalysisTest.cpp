@@ -18,7 +18,9 @@ constexpr int rate = 44100;
 
 std::vector<float> tone(long frames, double hz, double amplitude, double phase = 0.0) {
     std::vector<float> s(static_cast<size_t>(frames));
-    for (long i = 0; i < frames; ++i) s[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate + phase));
+    for (long i = 0; i < frames; ++i)
+        s[static_cast<size_t>(i)] =
+            static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate + phase));
     return s;
 }
 
@@ -27,7 +29,8 @@ void addHit(std::vector<float>& s, double at, double amplitude) {
     const long start = std::lround(at * rate);
     for (long i = 0; i < rate / 10 && start + i < long(s.size()); ++i) {
         const double t = double(i) / rate;
-        const double body = std::sin(2 * M_PI * 3100 * t) + std::sin(2 * M_PI * 5300 * t + 1) + std::sin(2 * M_PI * 180 * t);
+        const double body =
+            std::sin(2 * M_PI * 3100 * t) + std::sin(2 * M_PI * 5300 * t + 1) + std::sin(2 * M_PI * 180 * t);
         s[static_cast<size_t>(start + i)] += static_cast<float>(amplitude / 3 * body * std::exp(-t * 40));
     }
 }
@@ -69,7 +72,8 @@ TEST(AudioAnalysisLevels, FirstQuietWindowIsWhereASoundHasFallenSilent) {
 TEST(AudioAnalysisLevels, LongestSilenceIsTheLongestRunSilentOnEveryChannel) {
     std::vector<float> s = tone(rate, 220, 0.5);
     for (double at : {0.2, 0.5})
-        for (long i = 0; i < std::lround((at == 0.2 ? 0.010 : 0.030) * rate); ++i) s[size_t(std::lround(at * rate) + i)] = 0.0f;
+        for (long i = 0; i < std::lround((at == 0.2 ? 0.010 : 0.030) * rate); ++i)
+            s[size_t(std::lround(at * rate) + i)] = 0.0f;
     AudioBuffer b = stereo(s);
     EXPECT_NEAR(longestSilence(b), 0.030, 1.0 / rate);
     for (long f = std::lround(0.5 * rate); f < std::lround(0.53 * rate); ++f) b.samples[size_t(f * 2 + 1)] = 0.001f;
@@ -78,7 +82,7 @@ TEST(AudioAnalysisLevels, LongestSilenceIsTheLongestRunSilentOnEveryChannel) {
 }
 
 TEST(AudioAnalysisOnsets, FindsHitsToTheMillisecondOverASustainedTone) {
-    std::vector<float> s = tone(2 * rate, 110, 0.3);  // a bass note that rings throughout
+    std::vector<float> s = tone(2 * rate, 110, 0.3);                 // a bass note that rings throughout
     const double hits[] = {0.0, 0.25, 0.5, 0.8125, 1.0, 1.4, 1.75};  // the tone's own start first
     for (double at : hits)
         if (at > 0.0) addHit(s, at, 0.5);
@@ -121,8 +125,8 @@ TEST(AudioAnalysisOnsets, OffGrid) {
 }
 
 TEST(AudioAnalysisSteps, AWholeNumberOfPeriodsJoinsSmoothlyAndACutDoesNot) {
-    const AudioBuffer whole = stereo(tone(4410, 100, 0.5));          // 10 periods exactly
-    const AudioBuffer cut = stereo(tone(4410 - 110, 100, 0.5));      // stops a quarter period short
+    const AudioBuffer whole = stereo(tone(4410, 100, 0.5));      // 10 periods exactly
+    const AudioBuffer cut = stereo(tone(4410 - 110, 100, 0.5));  // stops a quarter period short
     EXPECT_LE(seamStep(whole), maxStep(whole));
     EXPECT_LT(stepContrast(whole, 0, 220), 1.5);
     EXPECT_GT(seamStep(cut), 10 * maxStep(cut));

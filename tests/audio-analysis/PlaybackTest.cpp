@@ -163,7 +163,8 @@ TEST(AudioAnalysisSteps, AStepBeyondTheMusicsOwnStandsOutOfItsSurroundings) {
     EXPECT_GT(ratio(cut), 20.0);
     EXPECT_LE(ratio(faded), 1.0);
     EXPECT_LE(ratio(bass), 1.01);
-    EXPECT_EQ(stepRatio(AudioBuffer::fromInterleaved(std::vector<float>(1000, 0.0f), 1, rate), 0.005, 0.01, 0.004), 0.0);
+    EXPECT_EQ(stepRatio(AudioBuffer::fromInterleaved(std::vector<float>(1000, 0.0f), 1, rate), 0.005, 0.01, 0.004),
+              0.0);
     const AudioBuffer whole = AudioBuffer::fromInterleaved(bass, 1, rate);
     EXPECT_EQ(whole.slice(0.25, 0.5).frames, rate / 4);
     EXPECT_EQ(whole.slice(0.9, 2.0).frames, rate / 10);

@@ -36,7 +36,8 @@ public:
         if (xvfb.display.empty()) return;
         kitchenRun::Program::Options options;
         options.env["KITCHEN_AUDIO_OUTPUT"] = "wav:" + wav.string();
-        instrument = std::make_unique<kitchenRun::Program>(KITCHEN_EXECUTABLE, xvfb.display, work / "kitchen.log", options);
+        instrument =
+            std::make_unique<kitchenRun::Program>(KITCHEN_EXECUTABLE, xvfb.display, work / "kitchen.log", options);
         ready = hands.findWindow();
         kitchenRun::pause(1.0);
         ready = ready && hands.click(512, 384);  // the title gives way to the kitchen
@@ -79,7 +80,8 @@ public:
         const std::optional<audioanalysis::AudioBuffer> sofar = audioanalysis::AudioBuffer::read(wav.string());
         const Clock::time_point now = Clock::now();
         if (sofar)
-            wavZero = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sofar->seconds()));
+            wavZero =
+                now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sofar->seconds()));
     }
     // The moment t in the mix's time.
     double inMix(Clock::time_point t) const { return std::chrono::duration<double>(t - wavZero).count(); }

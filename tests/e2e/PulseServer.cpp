@@ -58,8 +58,8 @@ PulseServer::PulseServer(const fs::path& folder_)
     // Float samples throughout, so that the monitor holds the mix as it was sent, quiet
     // tails included.
     write(script, std::string("load-module module-null-sink sink_name=") + kSink + " rate=" + std::to_string(kRate) +
-                      " channels=2 format=float32le\n" + "load-module module-native-protocol-unix socket=" +
-                      socket.string() + " auth-anonymous=1\n");
+                      " channels=2 format=float32le\n" +
+                      "load-module module-native-protocol-unix socket=" + socket.string() + " auth-anonymous=1\n");
 
     pid = fork();
     if (pid == 0) {
@@ -72,7 +72,8 @@ PulseServer::PulseServer(const fs::path& folder_)
         const std::string logFile = (folder / "server.log").string();
         if (!freopen(logFile.c_str(), "w", stderr) || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) _exit(126);
         execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-               "--disallow-module-loading", "--log-target=stderr", "--log-level=debug", "-F", script.c_str(), static_cast<char*>(nullptr));
+               "--disallow-module-loading", "--log-target=stderr", "--log-level=debug", "-F", script.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid < 0) return;
@@ -99,7 +100,8 @@ PulseServer::~PulseServer() {
 }
 
 std::map<std::string, std::string> PulseServer::environment() const {
-    return {{"HOME", home.string()}, {"XDG_RUNTIME_DIR", runtime.string()}, {"PULSE_SERVER", "unix:" + socket.string()}};
+    return {
+        {"HOME", home.string()}, {"XDG_RUNTIME_DIR", runtime.string()}, {"PULSE_SERVER", "unix:" + socket.string()}};
 }
 
 std::string PulseServer::log() const { return contents(folder / "server.log"); }
@@ -107,7 +109,8 @@ std::string PulseServer::log() const { return contents(folder / "server.log"); }
 size_t PulseServer::underruns() const {
     const std::string said = log();
     size_t count = 0;
-    for (size_t at = said.find("nderrun of '"); at != std::string::npos; at = said.find("nderrun of '", at + 1)) ++count;
+    for (size_t at = said.find("nderrun of '"); at != std::string::npos; at = said.find("nderrun of '", at + 1))
+        ++count;
     return count;
 }
 

@@ -53,7 +53,8 @@ double gainOver(const std::vector<float>& mix, const std::vector<float>& loop, d
 
 // The largest step of the context before `from` and after `to`: the music's own.
 double ownSteps(const AudioBuffer& mix, double from, double to) {
-    return std::max(audioanalysis::maxStep(mix.slice(from - kContext, from)), audioanalysis::maxStep(mix.slice(to, to + kContext)));
+    return std::max(audioanalysis::maxStep(mix.slice(from - kContext, from)),
+                    audioanalysis::maxStep(mix.slice(to, to + kContext)));
 }
 
 // What a cut within [from, to] would have stepped by, against the music's own steps around:
@@ -180,9 +181,9 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
             if (rise < 0.0 && g > before + 0.1 * (after - before)) rise = t;
             if (rise >= 0.0 && g > before + 0.9 * (after - before)) risen = t + 0.01;
         }
-        ASSERT_GE(risen, 0.0) << "the volume did not rise from " << before << " to " << after << " between " << searchFrom
-                              << " and " << searchTo << " s, the pointer moving from " << movedFrom << " to " << movedTo
-                              << " s in the note from " << note << " s";
+        ASSERT_GE(risen, 0.0) << "the volume did not rise from " << before << " to " << after << " between "
+                              << searchFrom << " and " << searchTo << " s, the pointer moving from " << movedFrom
+                              << " to " << movedTo << " s in the note from " << note << " s";
         RecordProperty("volume_change_ms", std::to_string((risen - rise) * 1000.0));
         expectNoClick("volume_change", rise - 0.01, risen + 0.01, true);
     }
@@ -190,7 +191,8 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     // The jumps, each within its leeway about its beat (the repeat test places them) and its
     // cross-fade.
     for (double due = firstJump; due < repeatEnded; due += kBeat)
-        expectNoClick("jump_at_" + std::to_string(int(std::lround((due - start) / kBeat))), due - 0.025, due + 0.03, true);
+        expectNoClick("jump_at_" + std::to_string(int(std::lround((due - start) / kBeat))), due - 0.025, due + 0.03,
+                      true);
 
     // The replacement, where the newer loop starts (the older plays elsewhere in its sound).
     const double newer = audioanalysis::findStart(heard, countryBass, kRate, replaced - 0.3, replaced + 0.3, 1.0);

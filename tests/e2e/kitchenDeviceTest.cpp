@@ -33,8 +33,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kitchenRun::Clock;
 using audioanalysis::AudioBuffer;
+using kitchenRun::Clock;
 
 constexpr double kBeat = MixSession::kBeat;
 constexpr int kRate = PulseServer::kRate;
@@ -110,13 +110,14 @@ TEST(KitchenDevice, TheDefaultDeviceIsOpenedAndItsMixHasNoHoleAndKeepsTheBeat) {
     // drops, counted from the drums', say, give or take the beat each waits for.
     const double first = firstSound(heard, kRate);
     ASSERT_GE(first, 0.0) << "nothing was heard";
-    const double drums =
-        audioanalysis::findStart(heard, MixSession::loopFile("Country_Drums"), kRate, first - 0.3, first + 0.05, 2.0, kHeard);
+    const double drums = audioanalysis::findStart(heard, MixSession::loopFile("Country_Drums"), kRate, first - 0.3,
+                                                  first + 0.05, 2.0, kHeard);
     ASSERT_GE(drums, 0.0) << "the drums are not heard" << dry;
     auto startOf = [&](const char* name, Clock::time_point dropped) {
         const double after = seconds(dropped - drumsDropped);
-        const double start = audioanalysis::findStart(heard, MixSession::loopFile(name), kRate, drums + after - kBeat - 0.1,
-                                                      drums + after + kBeat + 0.1, 2.0, kHeard);
+        const double start =
+            audioanalysis::findStart(heard, MixSession::loopFile(name), kRate, drums + after - kBeat - 0.1,
+                                     drums + after + kBeat + 0.1, 2.0, kHeard);
         EXPECT_GE(start, 0.0) << name << " is not heard" << dry;
         return start;
     };

@@ -82,7 +82,8 @@ audioanalysis::Match placeOf(const std::vector<float>& mix, const std::vector<fl
     const long at = std::lround(t * kRate), n = std::lround(length * kRate);
     const std::vector<float> piece(mix.begin() + at, mix.begin() + at + n);
     // The piece at index `at` of the mix lies at index at - offset of the loop.
-    audioanalysis::Match m = audioanalysis::bestMatch(piece, loop, at - std::lround(high * kRate), at - std::lround(low * kRate));
+    audioanalysis::Match m =
+        audioanalysis::bestMatch(piece, loop, at - std::lround(high * kRate), at - std::lround(low * kRate));
     if (m.at >= 0) m.at = at - m.at;  // now the offset, in samples
     return m;
 }
@@ -173,8 +174,9 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
             // later ones go back to that same place, within a jump's leeway about its beat.
             const double leeway = 0.035;
             const audioanalysis::Match found =
-                m == 0 ? placeOf(mix, saxophone, due + kSettled, window, due - placeAtSet - 0.17, due - placeAtSet + 0.07)
-                       : placeOf(mix, saxophone, due + kSettled, window, due - target - leeway, due - target + leeway);
+                m == 0
+                    ? placeOf(mix, saxophone, due + kSettled, window, due - placeAtSet - 0.17, due - placeAtSet + 0.07)
+                    : placeOf(mix, saxophone, due + kSettled, window, due - target - leeway, due - target + leeway);
             ASSERT_GE(found.at, 0);
             const double offset = double(found.at) / kRate;
             const double jumped = fit(mix, saxophone, due + kSettled, window, offset);
@@ -184,7 +186,8 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
                 audioanalysis::findJump(mix, saxophone, kRate, near - 0.008, near + 0.008, stay, offset, kJumpFade);
             if (m == 0) {
                 target = moment - offset;
-                ::testing::Test::RecordProperty(name + "_place_after_setting_ms", std::to_string((target - placeAtSet) * 1000.0));
+                ::testing::Test::RecordProperty(name + "_place_after_setting_ms",
+                                                std::to_string((target - placeAtSet) * 1000.0));
                 // The move's last step comes 10 ms before it returns, the frame takes it in after
                 // that, and the test's clock is good to a few tens of ms: from 10 ms before to 50 ms
                 // after the test's moment on these machines, more when a busy machine holds the
@@ -243,8 +246,6 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
 
 // Frames held up before every jump's beat, by less than the engine's latency for what a beat
 // step moves: the jumps still land on their beats.
-TEST(KitchenRepeat, JumpsMadeByLateFramesStillLandOnTheirBeats) {
-    repeatOnOneGrid("kitchen-repeat-late", 0.025);
-}
+TEST(KitchenRepeat, JumpsMadeByLateFramesStillLandOnTheirBeats) { repeatOnOneGrid("kitchen-repeat-late", 0.025); }
 
 }  // namespace

@@ -86,9 +86,12 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
     ASSERT_TRUE(session.ready);
     Performer& hands = session.hands;
     const int rate = 48000;
-    const std::vector<float> countryDrums = MixSession::loopFile("Country_Drums"), countryBass = MixSession::loopFile("Country_Bass"),
-                             saxophone = MixSession::loopFile("Funk_Saxophone"), hipHopDrums = MixSession::loopFile("HipHop_Drums"),
-                             funkDrums = MixSession::loopFile("Funk_Drums"), jazzDrums = MixSession::loopFile("Jazz_Drums");
+    const std::vector<float> countryDrums = MixSession::loopFile("Country_Drums"),
+                             countryBass = MixSession::loopFile("Country_Bass"),
+                             saxophone = MixSession::loopFile("Funk_Saxophone"),
+                             hipHopDrums = MixSession::loopFile("HipHop_Drums"),
+                             funkDrums = MixSession::loopFile("Funk_Drums"),
+                             jazzDrums = MixSession::loopFile("Jazz_Drums");
 
     // The first loop's start sets the clock of the run.
     const double clock = session.startClock(KitchenMap::kDrums, 0, {600, 150}, countryDrums);
@@ -133,7 +136,8 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
 
     // Each loop starts at the first beat after it was let go.
     auto startOf = [&](const std::vector<float>& loop, double dropped) {
-        const double start = audioanalysis::findStart(heard, loop, rate, dropped - 0.1, dropped + kBeat + 0.3, 2.0, kHeard);
+        const double start =
+            audioanalysis::findStart(heard, loop, rate, dropped - 0.1, dropped + kBeat + 0.3, 2.0, kHeard);
         EXPECT_NEAR(start, MixSession::beatAfter(dropped, clock), kBeat / 4) << "dropped at " << dropped << " s";
         return start;
     };

@@ -65,7 +65,8 @@ private:
                 due = Clock::now();
                 continue;
             }
-            mixer.render(mix, kBlockFrames, std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
+            mixer.render(mix, kBlockFrames,
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
             if (recording_) tap_.push(mix, 2 * kBlockFrames);
             due += block;
             std::this_thread::sleep_until(due);

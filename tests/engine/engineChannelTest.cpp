@@ -119,14 +119,12 @@ TEST_P(EngineGains, AppliesVolumeAndPanAsGiven) {
     EXPECT_NEAR(out[2 * 500 + 1], 0.4f * c.right, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EngineGains,
-                         ::testing::Values(GainCase{1.0f, 0.5f, false, 1.0f, 1.0f},
-                                           GainCase{1.5f, 0.5f, false, 1.5f, 1.5f},
-                                           GainCase{-0.5f, 0.5f, false, -0.5f, -0.5f},
-                                           GainCase{1.0f, 0.0f, false, 1.0f, 0.0f},
-                                           GainCase{1.0f, 1.0f, true, 0.0f, 1.0f},
-                                           GainCase{1.0f, 0.75f, true, 0.5f, 1.0f},
-                                           GainCase{0.0f, 0.5f, true, 0.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineGains,
+    ::testing::Values(GainCase{1.0f, 0.5f, false, 1.0f, 1.0f}, GainCase{1.5f, 0.5f, false, 1.5f, 1.5f},
+                      GainCase{-0.5f, 0.5f, false, -0.5f, -0.5f}, GainCase{1.0f, 0.0f, false, 1.0f, 0.0f},
+                      GainCase{1.0f, 1.0f, true, 0.0f, 1.0f}, GainCase{1.0f, 0.75f, true, 0.5f, 1.0f},
+                      GainCase{0.0f, 0.5f, true, 0.0f, 0.0f}));
 
 TEST_F(EngineChannel, NonFiniteValuesAreRefusedAndChangeNothing) {
     FMOD_CHANNEL* channel = play(load(tone(48000, 0, 0.4)));

@@ -14,8 +14,8 @@ struct Transition {
     const char* name;
     float volumeBefore;
     std::function<void(FMOD_CHANNEL*)> change;
-    double allowance;    // share above the signal's own largest step
-    double levelAfter;   // left peak once the change is done
+    double allowance;   // share above the signal's own largest step
+    double levelAfter;  // left peak once the change is done
 };
 
 void PrintTo(const Transition& t, std::ostream* os) { *os << t.name; }

@@ -128,21 +128,20 @@ TEST_P(LowpassRange, OutOfRangeIsKeptAtTheEndAndNonFiniteChangesNothing) {
     for (size_t i = 0; i < tried.size(); ++i) ASSERT_FLOAT_EQ(tried[i], expected[i]) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LowpassRange,
-    ::testing::Values(RangeCase{48000, 0, 0.0f, FMOD_OK, 10.0f, 1.0f},
-                      RangeCase{48000, 0, -250.0f, FMOD_OK, 10.0f, 1.0f},
-                      RangeCase{48000, 0, 10.0f, FMOD_OK, 10.0f, 1.0f},
-                      RangeCase{48000, 0, 1.0e9f, FMOD_OK, 21600.0f, 1.0f},
-                      RangeCase{96000, 0, 1.0e9f, FMOD_OK, 22000.0f, 1.0f},
-                      RangeCase{44100, 0, 30000.0f, FMOD_OK, 19845.0f, 1.0f},
-                      RangeCase{48000, 1, 0.0f, FMOD_OK, 1000.0f, 1.0f},
-                      RangeCase{48000, 1, 10.0f, FMOD_OK, 1000.0f, 10.0f},
-                      RangeCase{48000, 1, 500.0f, FMOD_OK, 1000.0f, 10.0f},
-                      RangeCase{48000, 0, NAN, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
-                      RangeCase{48000, 0, INFINITY, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
-                      RangeCase{48000, 1, NAN, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
-                      RangeCase{48000, 1, -INFINITY, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
-                      RangeCase{48000, 2, 5.0f, FMOD_ERR_INVALID_PARAM, 1000.0f, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(Table, LowpassRange,
+                         ::testing::Values(RangeCase{48000, 0, 0.0f, FMOD_OK, 10.0f, 1.0f},
+                                           RangeCase{48000, 0, -250.0f, FMOD_OK, 10.0f, 1.0f},
+                                           RangeCase{48000, 0, 10.0f, FMOD_OK, 10.0f, 1.0f},
+                                           RangeCase{48000, 0, 1.0e9f, FMOD_OK, 21600.0f, 1.0f},
+                                           RangeCase{96000, 0, 1.0e9f, FMOD_OK, 22000.0f, 1.0f},
+                                           RangeCase{44100, 0, 30000.0f, FMOD_OK, 19845.0f, 1.0f},
+                                           RangeCase{48000, 1, 0.0f, FMOD_OK, 1000.0f, 1.0f},
+                                           RangeCase{48000, 1, 10.0f, FMOD_OK, 1000.0f, 10.0f},
+                                           RangeCase{48000, 1, 500.0f, FMOD_OK, 1000.0f, 10.0f},
+                                           RangeCase{48000, 0, NAN, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
+                                           RangeCase{48000, 0, INFINITY, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
+                                           RangeCase{48000, 1, NAN, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
+                                           RangeCase{48000, 1, -INFINITY, FMOD_ERR_INVALID_FLOAT, 1000.0f, 1.0f},
+                                           RangeCase{48000, 2, 5.0f, FMOD_ERR_INVALID_PARAM, 1000.0f, 1.0f}));
 
 }  // namespace

@@ -40,7 +40,8 @@ protected:
         FMOD_System_Create(&sys);
         EXPECT_EQ(engineInitOffline(sys, 8, kRate), FMOD_OK);
         FMOD_SOUND* sound = nullptr;
-        EXPECT_EQ(FMOD_System_CreateSound(sys, path.c_str(), FMOD_SOFTWARE | FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
+        EXPECT_EQ(FMOD_System_CreateSound(sys, path.c_str(), FMOD_SOFTWARE | FMOD_LOOP_NORMAL, nullptr, &sound),
+                  FMOD_OK);
         FMOD_CHANNEL* channel = nullptr;
         auto start = [&] { FMOD_System_PlaySound(sys, FMOD_CHANNEL_FREE, sound, 0, &channel); };
         if (change != Change::Start) start();
@@ -92,11 +93,10 @@ TEST_P(EngineMoment, TakesEffectAtItsMomentsFramePlusTheLatency) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBlockSize, EngineMoment,
                          ::testing::Values(Case{Change::Start, 1}, Case{Change::Start, 7}, Case{Change::Start, 64},
-                                           Case{Change::Start, 256}, Case{Change::Start, 1000},
-                                           Case{Change::Jump, 1}, Case{Change::Jump, 7}, Case{Change::Jump, 64},
-                                           Case{Change::Jump, 256}, Case{Change::Jump, 1000},
-                                           Case{Change::Stop, 1}, Case{Change::Stop, 7}, Case{Change::Stop, 64},
-                                           Case{Change::Stop, 256}, Case{Change::Stop, 1000}));
+                                           Case{Change::Start, 256}, Case{Change::Start, 1000}, Case{Change::Jump, 1},
+                                           Case{Change::Jump, 7}, Case{Change::Jump, 64}, Case{Change::Jump, 256},
+                                           Case{Change::Jump, 1000}, Case{Change::Stop, 1}, Case{Change::Stop, 7},
+                                           Case{Change::Stop, 64}, Case{Change::Stop, 256}, Case{Change::Stop, 1000}));
 
 // A start or jump that reaches the mixer after its frame sounds as the one in time would have
 // from the moment it is taken in (past the fade-in of its first millisecond or the jump's
@@ -119,9 +119,9 @@ TEST_P(EngineLateMoment, ALateOneEntersAsFarInAsItIsLate) {
 // A stop has no phase to keep.
 INSTANTIATE_TEST_SUITE_P(EveryBlockSize, EngineLateMoment,
                          ::testing::Values(Case{Change::Start, 1}, Case{Change::Start, 7}, Case{Change::Start, 64},
-                                           Case{Change::Start, 256}, Case{Change::Start, 1000},
-                                           Case{Change::Jump, 1}, Case{Change::Jump, 7}, Case{Change::Jump, 64},
-                                           Case{Change::Jump, 256}, Case{Change::Jump, 1000}));
+                                           Case{Change::Start, 256}, Case{Change::Start, 1000}, Case{Change::Jump, 1},
+                                           Case{Change::Jump, 7}, Case{Change::Jump, 64}, Case{Change::Jump, 256},
+                                           Case{Change::Jump, 1000}));
 
 }  // namespace
 

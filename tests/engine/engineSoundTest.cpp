@@ -28,7 +28,11 @@ TEST_F(EngineSound, AiffLengthIsInPcmSamples) {
 TEST_F(EngineSound, FileLoadedAgainIsNotReadAgain) {
     FMOD_SOUND* first = load(tone(4800));
     // Whatever the file holds now, the decoded samples of the first load are used.
-    writeTone([&] { ToneFile t = tone(100); t.path = folder + "tone.wav"; return t; }());
+    writeTone([&] {
+        ToneFile t = tone(100);
+        t.path = folder + "tone.wav";
+        return t;
+    }());
     FMOD_SOUND* second = nullptr;
     ASSERT_EQ(create(folder + "./tone.wav", &second), FMOD_OK);
     EXPECT_NE(first, second);
@@ -110,7 +114,11 @@ TEST_F(EngineSound, ClosingWithFilesStillQueuedForDecodingEnds) {
 }
 
 TEST_F(EngineSound, StreamModeIsAcceptedAndUnknownModesAreNot) {
-    writeTone([&] { ToneFile t = tone(480); t.path = folder + "short.wav"; return t; }());
+    writeTone([&] {
+        ToneFile t = tone(480);
+        t.path = folder + "short.wav";
+        return t;
+    }());
     FMOD_SOUND* sound = nullptr;
     const std::string path = folder + "short.wav";
     EXPECT_EQ(FMOD_System_CreateSound(sys, path.c_str(), 0xC0, nullptr, &sound), FMOD_OK);

@@ -18,8 +18,8 @@ std::string writeTone(const ToneFile& tone) {
     if (!file) throw std::runtime_error("cannot write " + tone.path);
     std::vector<float> samples(size_t(tone.frames) * tone.channels);
     for (int f = 0; f < tone.frames; ++f) {
-        double v = tone.hz == 0.0 ? tone.amplitude
-                                  : tone.amplitude * std::sin(2.0 * M_PI * tone.hz * f / tone.sampleRate);
+        double v =
+            tone.hz == 0.0 ? tone.amplitude : tone.amplitude * std::sin(2.0 * M_PI * tone.hz * f / tone.sampleRate);
         if (tone.hz2 != 0.0) v += tone.amplitude * std::sin(2.0 * M_PI * tone.hz2 * f / tone.sampleRate);
         for (int c = 0; c < tone.channels; ++c) samples[size_t(f) * tone.channels + c] = float(v);
     }

@@ -8,10 +8,10 @@ struct ToneFile {
     int sampleRate = 48000;
     int channels = 1;
     int frames = 48000;
-    double hz = 1000.0;     // 0 gives a constant (DC) signal
+    double hz = 1000.0;  // 0 gives a constant (DC) signal
     double amplitude = 0.5;
     bool aiff = false;
-    double hz2 = 0.0;       // a second tone of the same amplitude, added when not 0
+    double hz2 = 0.0;  // a second tone of the same amplitude, added when not 0
 };
 
 inline ToneFile tone(int frames, double hz = 1000.0, double amplitude = 0.5, int channels = 1, int sampleRate = 48000) {

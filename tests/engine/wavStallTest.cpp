@@ -107,8 +107,9 @@ TEST(WavOutputStall, FiveSecondsOfAStalledDiskLoseNothingAndTheMixKeepsItsTime) 
     unsetenv("KITCHEN_AUDIO_OUTPUT");
 
     FMOD_SOUND* saw = nullptr;
-    ASSERT_EQ(FMOD_System_CreateSound(sys, writeSaw(folder + "saw.wav", 480, 490).c_str(), FMOD_SOFTWARE, nullptr, &saw),
-              FMOD_OK);
+    ASSERT_EQ(
+        FMOD_System_CreateSound(sys, writeSaw(folder + "saw.wav", 480, 490).c_str(), FMOD_SOFTWARE, nullptr, &saw),
+        FMOD_OK);
     FMOD_CHANNEL* channel = nullptr;
     FMOD_System_PlaySound(sys, FMOD_CHANNEL_FREE, saw, 0, &channel);
     FMOD_Channel_SetMode(channel, FMOD_LOOP_NORMAL);
@@ -140,7 +141,8 @@ TEST(WavOutputStall, FiveSecondsOfAStalledDiskLoseNothingAndTheMixKeepsItsTime) 
     const double open = since(opened);
     const std::string said = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_NEAR(onceTook, 1.0, 0.5) << "a sound of one second played out in " << onceTook << " s while the disk stalled";
+    EXPECT_NEAR(onceTook, 1.0, 0.5) << "a sound of one second played out in " << onceTook
+                                    << " s while the disk stalled";
     EXPECT_EQ(said, "") << "nothing is lost, so nothing is said";
     SF_INFO info;
     const std::vector<float> mix = readWav(wav, info);
@@ -188,15 +190,16 @@ TEST(WavOutputStall, AStallLongerThanTheRingHoldsIsSaidWithWhereAndHowMuch) {
     readWav(wav, info);
     const double inFile = double(info.frames) / kRate;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(said, m, std::regex("sound engine: the recording \"" + wav +
-                                                     "\" lost ([0-9.]+) s of the mix at ([0-9.]+) s: writing it fell "
-                                                     "behind\n")))
+    ASSERT_TRUE(std::regex_match(said, m,
+                                 std::regex("sound engine: the recording \"" + wav +
+                                            "\" lost ([0-9.]+) s of the mix at ([0-9.]+) s: writing it fell "
+                                            "behind\n")))
         << said;
     const double lost = std::stod(m[1]), at = std::stod(m[2]);
     // What the file holds and what was said lost make up the mix, but for what a busy machine
     // may have held the audio thread up.
-    EXPECT_NEAR(inFile + lost, open, 0.3) << inFile << " s in the file and " << lost << " s said lost of " << open
-                                          << " s of mix";
+    EXPECT_NEAR(inFile + lost, open, 0.3)
+        << inFile << " s in the file and " << lost << " s said lost of " << open << " s of mix";
     // The gap begins where the file stopped when the disk stalled, plus the ring's worth; the
     // writer drains every 20 ms, so a little of the mix before the stall waited in the ring.
     EXPECT_NEAR(at, stallFrom + room, 0.1) << "the gap said to be at " << at << " s, the disk stalled at " << stallFrom

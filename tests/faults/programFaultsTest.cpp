@@ -81,8 +81,9 @@ public:
 
     // Escape, and a clean exit; the failure says how it ended and what it said.
     ::testing::AssertionResult leaves() {
-        if (!program->running()) return ::testing::AssertionFailure() << "the program is gone before Escape: "
-                                                                      << program->ending() << "\n" << program->tail();
+        if (!program->running())
+            return ::testing::AssertionFailure() << "the program is gone before Escape: " << program->ending() << "\n"
+                                                 << program->tail();
         hands.key("Escape");
         if (program->waitForExit(15)) {
             exited = Clock::now();
@@ -340,7 +341,8 @@ TEST(ProgramFaults, AFullDiskSavesEachScreenshotWholeOrNotAtAll) {
     const int kPresses = 12;
     for (int i = 0; i < kPresses; ++i) {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
-        pause(1.5 - std::chrono::duration<double>(now).count() + std::floor(std::chrono::duration<double>(now).count()));
+        pause(1.5 - std::chrono::duration<double>(now).count() +
+              std::floor(std::chrono::duration<double>(now).count()));
         run.hands.key("s");
     }
     pause(1.0);

@@ -346,11 +346,9 @@ TEST(ofxMirelBlob, DrawsADiscAtItsPixelCentre) {
         float px, py;
     };
     const Case cases[] = {
-        {0.5f, 0.25f, 512, 192},
-        {0.9999f, 0.3f, 1023, 230},  // 1023.8976 and 230.4, truncated
-        {0.3f, 0.0f, 307, 0},
-        {-0.0001f, -0.5f, 0, -384},  // toward zero, not down
-        {1e30f, -1e30f, 1e9f, -1e9f},  // held far outside, never an undefined conversion
+        {0.5f, 0.25f, 512, 192},      {0.9999f, 0.3f, 1023, 230},  // 1023.8976 and 230.4, truncated
+        {0.3f, 0.0f, 307, 0},         {-0.0001f, -0.5f, 0, -384},  // toward zero, not down
+        {1e30f, -1e30f, 1e9f, -1e9f},                              // held far outside, never an undefined conversion
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);

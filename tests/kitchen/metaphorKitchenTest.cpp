@@ -133,13 +133,22 @@ TEST_F(KitchenTest, TheMenuTreeHoldsThirteenLoopsUnderThreeKinds) {
         MIREL_LOOPTYPE type;
         std::vector<std::pair<std::string, ofColor>> leaves;
     } kinds[] = {
-        {LOOP_DRUMS, {{"sound/Country_Drums.aif", red}, {"sound/Funk_Drums.aif", purple},
-                      {"sound/HipHop_Drums.aif", blue}, {"sound/Jazz_Drums.aif", green}}},
-        {LOOP_BASS, {{"sound/Country_Bass.aif", red}, {"sound/Funk_Bass.aif", purple},
-                     {"sound/HipHop_Bass.aif", blue}, {"sound/Jazz_Bass.aif", green}}},
-        {LOOP_LEAD, {{"sound/Funk_Guitar.aif", purple}, {"sound/Funk_Saxophone.aif", purple},
-                     {"sound/HipHop_Synth.aif", blue}, {"sound/Jazz_Horn.aif", green},
-                     {"sound/Country_Banjo.aif", red}}},
+        {LOOP_DRUMS,
+         {{"sound/Country_Drums.aif", red},
+          {"sound/Funk_Drums.aif", purple},
+          {"sound/HipHop_Drums.aif", blue},
+          {"sound/Jazz_Drums.aif", green}}},
+        {LOOP_BASS,
+         {{"sound/Country_Bass.aif", red},
+          {"sound/Funk_Bass.aif", purple},
+          {"sound/HipHop_Bass.aif", blue},
+          {"sound/Jazz_Bass.aif", green}}},
+        {LOOP_LEAD,
+         {{"sound/Funk_Guitar.aif", purple},
+          {"sound/Funk_Saxophone.aif", purple},
+          {"sound/HipHop_Synth.aif", blue},
+          {"sound/Jazz_Horn.aif", green},
+          {"sound/Country_Banjo.aif", red}}},
     };
     ASSERT_EQ(root->children.size(), 3u);
     int nodes = 1;
@@ -419,8 +428,11 @@ TEST_F(KitchenTest, EveryReleaseRemovesPointsAtAnyCoordinate) {
     const struct {
         const char* what;
         float x, y;
-    } cases[] = {{"not a number", nan, nan}, {"infinite", inf, inf}, {"minus infinite", -inf, 0.5f},
-                 {"far away", 1e30f, 1e30f}, {"x alone", nan, 0.5f}};
+    } cases[] = {{"not a number", nan, nan},
+                 {"infinite", inf, inf},
+                 {"minus infinite", -inf, 0.5f},
+                 {"far away", 1e30f, 1e30f},
+                 {"x alone", nan, 0.5f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         kitchen.setup();

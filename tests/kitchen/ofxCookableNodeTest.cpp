@@ -65,7 +65,7 @@ TEST_F(CookableNodeTest, NoLengthNoCount) {
 // The counter after each counted beat, from a repeat set at some count.
 struct RepeatCase {
     const char* what;
-    unsigned startCount;          // counted up to here before the repeat is set
+    unsigned startCount;  // counted up to here before the repeat is set
     unsigned repeat;
     std::vector<unsigned> after;  // currLoopBeat after each further beat
 };
@@ -128,7 +128,10 @@ TEST_F(CookableNodeTest, DragPlacesTheLoopAtItsRememberedCentrePlusTheOffset) {
 
 // The star's vertex i lies at angle i * pi / 8, the even ones at the inner radius.
 TEST_F(CookableNodeTest, LowpassStarVertices) {
-    struct Case { float lowpass; float inner; };
+    struct Case {
+        float lowpass;
+        float inner;
+    };
     const Case cases[] = {{0.5f, 18}, {0.0f, 36}, {1.0f, 0}, {1.5f, -18}};
     for (const Case& c : cases) {
         recorder.commands.clear();
@@ -214,8 +217,7 @@ TEST_F(CookableSoundTest, PlayerInterfaceReachesTheLoopsOwnPlayAndLowpass) {
     player.setLowpass(0.5f);
     EXPECT_EQ(loop.lowpass, 0.5f);
     EXPECT_EQ(take({"FMOD_System_PlaySound", "FMOD_DSP_SetParameter"}),
-              (Calls{"FMOD_System_PlaySound(sys, -1, sound1, 0) -> channel1",
-                     "FMOD_DSP_SetParameter(dsp1, 0, 0)",
+              (Calls{"FMOD_System_PlaySound(sys, -1, sound1, 0) -> channel1", "FMOD_DSP_SetParameter(dsp1, 0, 0)",
                      "FMOD_DSP_SetParameter(dsp1, 0, " + hz(0.5f * 0.33f) + ")"}));
     loop.fileName = "";
     static_cast<ofSoundPlayer&>(loop).play();  // the loop's play: no name, no start
@@ -223,7 +225,10 @@ TEST_F(CookableSoundTest, PlayerInterfaceReachesTheLoopsOwnPlayAndLowpass) {
 }
 
 TEST_F(CookableSoundTest, LowpassGivesThePlayerAThirdOfTheHeight) {
-    struct Case { float value; Calls calls; };
+    struct Case {
+        float value;
+        Calls calls;
+    };
     const Case cases[] = {
         {1.0f, {"FMOD_DSP_SetParameter(dsp1, 0, " + hz(0.33f) + ")", "FMOD_DSP_GetBypass(dsp1)"}},
         {0.5f, {"FMOD_DSP_SetParameter(dsp1, 0, " + hz(0.165f) + ")", "FMOD_DSP_GetBypass(dsp1)"}},
@@ -242,7 +247,10 @@ TEST_F(CookableSoundTest, LowpassGivesThePlayerAThirdOfTheHeight) {
 }
 
 TEST_F(CookableSoundTest, UpdateRunsTheSystemAndSetsGainTimesVolume) {
-    struct Case { float gain, volume; const char* applied; };
+    struct Case {
+        float gain, volume;
+        const char* applied;
+    };
     const Case cases[] = {{0.5f, 1.5f, "0.75"}, {1.0f, 1.5f, "1.5"}, {0.0f, 1.2f, "0"}, {1.0f, -0.5f, "-0.5"}};
     for (const Case& c : cases) {
         freshRecording();

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr unsigned kFrameSamples = kRate / 60;      // one frame of the program at 60 fps
+constexpr unsigned kFrameSamples = kRate / 60;  // one frame of the program at 60 fps
 constexpr unsigned kToneHz = 1000;
 constexpr unsigned kTonePeriod = kRate / kToneHz;  // 48 samples
 FMOD_SYSTEM* offlineSystem = nullptr;
@@ -98,13 +98,13 @@ protected:
 };
 
 TEST_F(PotEngineTest, ReplacementFadesTheOldLoopOutAndStartsTheNewOneWithoutAClick) {
-    pot.addCookElement(loop("old.wav", 0));   // a constant level
+    pot.addCookElement(loop("old.wav", 0));  // a constant level
     ASSERT_NE(offlineSystem, nullptr);
     for (int f = 0; f < 5; ++f) frame(0);
-    for (int f = 0; f < 30; ++f) frame(1);    // the first step starts the old loop
+    for (int f = 0; f < 30; ++f) frame(1);  // the first step starts the old loop
     pot.addCookElement(loop("new.wav", kToneHz));
     for (int f = 0; f < 10; ++f) frame(1);
-    const size_t change = left.size();        // the frame whose update replaces it
+    const size_t change = left.size();  // the frame whose update replaces it
     for (int f = 0; f < 30; ++f) frame(2);
     ASSERT_EQ(pot.getDrums().size(), 1u);
 

@@ -57,9 +57,9 @@ TEST_F(PotTest, ConstructionAndPlaceholder) {
 
 TEST_F(PotTest, RimBelongsToThePot) {
     EXPECT_TRUE(pot.isPointInside(ofVec3f(0.5f, 256.0f / kH, 0)));
-    EXPECT_TRUE(pot.isPointInside(ofVec3f(768.0f / kW, 256.0f / kH, 0)));   // on the rim
+    EXPECT_TRUE(pot.isPointInside(ofVec3f(768.0f / kW, 256.0f / kH, 0)));  // on the rim
     EXPECT_FALSE(pot.isPointInside(ofVec3f(769.0f / kW, 256.0f / kH, 0)));
-    EXPECT_TRUE(pot.isPointInside(ofVec3f(0.5f, 256.0f / kH, 99)));         // z ignored
+    EXPECT_TRUE(pot.isPointInside(ofVec3f(0.5f, 256.0f / kH, 99)));  // z ignored
 }
 
 TEST_F(PotTest, DragPlacesPotAndLoopsAtRememberedPlacesPlusOffset) {
@@ -144,7 +144,12 @@ TEST_F(PotTest, TypesAreSteppedIndependently) {
 // ---- grabbing ----
 
 TEST_F(PotTest, PressResults) {
-    struct Case { const char* what; float x, y; bool consumed; size_t held; };
+    struct Case {
+        const char* what;
+        float x, y;
+        bool consumed;
+        size_t held;
+    };
     const Case cases[] = {
         {"inside the rim on no loop", 512, 300, true, 0},
         {"outside the rim on no loop", 900, 700, false, 0},
@@ -199,7 +204,10 @@ TEST_F(PotTest, ReleaseOffTheHeldLoopKeepsTheHold) {
 // ---- moving ----
 
 TEST_F(PotTest, MoveSetsVolumeAndLowpassFromThePlaceInThePot) {
-    struct Case { const char* where; float x, y, volume, lowpass; };
+    struct Case {
+        const char* where;
+        float x, y, volume, lowpass;
+    };
     const Case cases[] = {
         {"centre", 512, 256, 1.5f, 0.5f},
         {"top of the rim", 512, 0, 0.0f, 1.0f},
@@ -219,7 +227,11 @@ TEST_F(PotTest, MoveSetsVolumeAndLowpassFromThePlaceInThePot) {
 }
 
 TEST_F(PotTest, MoveChoosesTheBeatRepeatByQuadrantOfTheInnerHalf) {
-    struct Case { const char* where; float x, y; unsigned beats; };
+    struct Case {
+        const char* where;
+        float x, y;
+        unsigned beats;
+    };
     const Case cases[] = {
         {"upper right", 562, 204, 1},
         {"lower right", 562, 306, 2},
@@ -365,7 +377,7 @@ TEST_F(PotTest, MovesDrawsAndReleasesAfterHeldLoopsLeave) {
     press(790, 256);
     press(790, 256);
     pot.addCookElement(loopAt(LOOP_DRUMS, 300, 300));
-    pot.update(1);       // replaces the held drum loop
+    pot.update(1);                                            // replaces the held drum loop
     pot.mouseTouchUp(790.0f / kW, 256.0f / kH, false, 0, 3);  // the lead loop leaves outside the rim
     move(600, 300);
     move(790, 256);
@@ -411,7 +423,10 @@ TEST_F(PotTest, MouseFormsForwardToTheTouchForms) {
 // ---- drawing ----
 
 TEST_F(PotTest, PulseAlphaFallsFromOpaqueToHalfOverEachBeat) {
-    struct Case { long millis; int alpha; };
+    struct Case {
+        long millis;
+        int alpha;
+    };
     const Case cases[] = {{0, 255}, {499, 128}, {500, 255}, {250, 180}, {12000, 255}, {12499, 128}};
     for (const Case& c : cases) {
         recorder.commands.clear();
@@ -428,8 +443,12 @@ TEST_F(PotTest, PulseAlphaFallsFromOpaqueToHalfOverEachBeat) {
 }
 
 TEST_F(PotTest, BeatDotGoesClockwiseFromTheTop) {
-    struct Case { int beat; float x, y; };
-    const Case cases[] = {{0, 512, 0}, {4, 768, 256}, {8, 512, 512}, {12, 256, 256}, {2, 512 + 181.01934f, 256 - 181.01934f}};
+    struct Case {
+        int beat;
+        float x, y;
+    };
+    const Case cases[] = {
+        {0, 512, 0}, {4, 768, 256}, {8, 512, 512}, {12, 256, 256}, {2, 512 + 181.01934f, 256 - 181.01934f}};
     for (const Case& c : cases) {
         ofxPot p(kPotColour, kPotRadius, kPotCentre, 120);
         p.update(c.beat);
@@ -566,9 +585,9 @@ TEST_F(PotSoundTest, FirstStepStartsALoneLoopAndAReplacementStopsTheOldOneFirst)
     takeFmodCalls();
     pot.update(3);
     // Stopped, then destroyed with its sound (the unload stops it once more), then the next one.
-    EXPECT_EQ(starts(takeFmodCalls()), (Calls{"FMOD_Channel_Stop(channel1)", "FMOD_Channel_Stop(channel1)",
-                                              "FMOD_Sound_Release(sound1)",
-                                              "FMOD_System_PlaySound(sys, -1, sound2, 0) -> channel2"}));
+    EXPECT_EQ(starts(takeFmodCalls()),
+              (Calls{"FMOD_Channel_Stop(channel1)", "FMOD_Channel_Stop(channel1)", "FMOD_Sound_Release(sound1)",
+                     "FMOD_System_PlaySound(sys, -1, sound2, 0) -> channel2"}));
 }
 
 TEST_F(PotSoundTest, ALoneLoopThatEndedStartsAgainAtEveryStep) {
@@ -617,7 +636,8 @@ TEST_F(PotSoundTest, EveryFrameEveryLoopGetsThePotsGain) {
     add(LOOP_LEAD, "sound/c.aif", 0.2f);
     takeFmodCalls();
     pot.update(0);  // not started yet: the gains are stored, the system updated once per loop
-    EXPECT_EQ(takeFmodCalls(), (Calls{"FMOD_System_Update(sys)", "FMOD_System_Update(sys)", "FMOD_System_Update(sys)"}));
+    EXPECT_EQ(takeFmodCalls(),
+              (Calls{"FMOD_System_Update(sys)", "FMOD_System_Update(sys)", "FMOD_System_Update(sys)"}));
     pot.update(1);  // each starts with the stored gain
     EXPECT_EQ(take({"FMOD_Channel_SetVolume"}),
               (Calls{"FMOD_Channel_SetVolume(channel1, 0.75)", "FMOD_Channel_SetVolume(channel2, 0.5)",

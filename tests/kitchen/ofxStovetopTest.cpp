@@ -39,10 +39,17 @@ struct CrossfadeCase {
 
 TEST_F(StovetopTest, CrossfadeGivesTheQuadrantInViewItsGain) {
     const CrossfadeCase cases[] = {
-        {0, 0, {1, 0, 0, 0}},          {1, 0, {0, 1, 0, 0}},          {1, 1, {0, 0, 1, 0}},
-        {0, 1, {0, 0, 0, 1}},          {0.25f, 0, {0.75f, 0.25f, 0, 0}}, {0.5f, 0.5f, {0.5f, 0.5f, 0.5f, 0.5f}},
-        {0.3f, 0.3f, {0.7f, 0.3f, 0.3f, 0.3f}}, {1, 0.4f, {0, 0.6f, 0.4f, 0}}, {0, 0.8f, {0.2f, 0, 0, 0.8f}},
-        {0.6f, 1, {0, 0, 0.6f, 0.4f}}, {0.2f, 0.7f, {0.3f, 0.2f, 0.2f, 0.7f}},
+        {0, 0, {1, 0, 0, 0}},
+        {1, 0, {0, 1, 0, 0}},
+        {1, 1, {0, 0, 1, 0}},
+        {0, 1, {0, 0, 0, 1}},
+        {0.25f, 0, {0.75f, 0.25f, 0, 0}},
+        {0.5f, 0.5f, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {0.3f, 0.3f, {0.7f, 0.3f, 0.3f, 0.3f}},
+        {1, 0.4f, {0, 0.6f, 0.4f, 0}},
+        {0, 0.8f, {0.2f, 0, 0, 0.8f}},
+        {0.6f, 1, {0, 0, 0.6f, 0.4f}},
+        {0.2f, 0.7f, {0.3f, 0.2f, 0.2f, 0.7f}},
     };
     ofxStovetop stoves[4] = {firstLayout(S::STOVE_BOTTOM_RIGHT), firstLayout(S::STOVE_BOTTOM_LEFT),
                              firstLayout(S::STOVE_TOP_LEFT), firstLayout(S::STOVE_TOP_RIGHT)};
@@ -74,7 +81,7 @@ TEST_F(StovetopTest, CrossfadeAlongAnEdgeSharesTheGainBetweenTwoPots) {
 TEST_F(StovetopTest, APanThatIsNotFiniteSilencesEveryPot) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const ofVec3f pans[] = {{nan, 0}, {0, nan}, {nan, 1},   {1, nan},  {nan, nan},
+    const ofVec3f pans[] = {{nan, 0}, {0, nan}, {nan, 1},  {1, nan},  {nan, nan},
                             {inf, 0}, {0, inf}, {-inf, 1}, {1, -inf}, {inf, -inf}};
     for (int i = 0; i < 4; ++i) {
         ofxStovetop stove = firstLayout(S::mirelStove(i));

@@ -35,7 +35,8 @@ TEST(kitchenUnderTouchLoad, KeepsSixtyFramesASecondAndEveryTouch) {
     kitchenRun::Program app(KITCHEN_LOAD_APP, xvfb.display, "kitchen-load-app.log",
                             loadAppOptions("null", "kitchen-load-app.out"));
     int port = 0;
-    ASSERT_TRUE(app.waitFor([&](const std::string& line) { return std::sscanf(line.c_str(), "port %d", &port) == 1; }, 60))
+    ASSERT_TRUE(
+        app.waitFor([&](const std::string& line) { return std::sscanf(line.c_str(), "port %d", &port) == 1; }, 60))
         << "the app did not start (see build/tests/kitchen-load-app.log)";
     ASSERT_GT(port, 0);
     // Frames on screen for a second before the tracker starts: the loop's rate at rest.
@@ -78,14 +79,15 @@ TEST(kitchenUnderTouchLoad, KeepsSixtyFramesASecondAndEveryTouch) {
     RecordProperty("load_fps", std::to_string(load.framesPerSecond));
     RecordProperty("load_longest_frame_ms", std::to_string(load.longestFrameMs));
     RecordProperty("load_late_frames", std::to_string(load.late));
-    std::printf("at rest %.1f frames/s, %d missed; under load %.1f frames/s, %d late, %d missed, longest frame %.1f ms, "
-                "%zu cursors\n",
-                rest.framesPerSecond, rest.missed, load.framesPerSecond, load.late, load.missed, load.longestFrameMs,
-                scenario.last.size());
+    std::printf(
+        "at rest %.1f frames/s, %d missed; under load %.1f frames/s, %d late, %d missed, longest frame %.1f ms, "
+        "%zu cursors\n",
+        rest.framesPerSecond, rest.missed, load.framesPerSecond, load.late, load.missed, load.longestFrameMs,
+        scenario.last.size());
     EXPECT_LE(load.late, kMostLateShare * load.shown)
         << load.late << " of " << load.shown << " frames late under load against at most " << kMostLateShare * 100
         << "% (" << load.missed << " missed, longest frame " << load.longestFrameMs
-                                          << " ms; every frame in build/tests/kitchen-load-app.out)";
+        << " ms; every frame in build/tests/kitchen-load-app.out)";
     EXPECT_GE(load.framesPerSecond, kLeastFramesPerSecond)
         << load.framesPerSecond << " frames/s under load against at least " << kLeastFramesPerSecond
         << "; at rest the loop ran " << rest.framesPerSecond << " frames/s; longest frame under load "

@@ -135,7 +135,8 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     EXPECT_GE(pan.framesPerSecond, kLeastFramesPerSecond)
         << pan.framesPerSecond << " frames/s while panning against at least " << kLeastFramesPerSecond;
     EXPECT_LE(pan.late, kMostLateShare * pan.shown)
-        << pan.late << " of " << pan.shown << " frames late while panning against at most " << kMostLateShare * 100 << "% (" << pan.missed << " missed, longest frame " << pan.longestFrameMs << " ms)";
+        << pan.late << " of " << pan.shown << " frames late while panning against at most " << kMostLateShare * 100
+        << "% (" << pan.missed << " missed, longest frame " << pan.longestFrameMs << " ms)";
 
     // Fourteen loops made, the two replaced ones released, the twelve in the pots still
     // holding theirs when the sound system closed (the loops are unloaded after it).
@@ -170,8 +171,8 @@ TEST(kitchenUnderSoundLoad, FourFullPotsPlayOnWhileThePerformerPans) {
     EXPECT_LT(panSilence, 0.002) << "a hole of " << panSilence * 1000 << " ms in the mix while panning";
     EXPECT_LE(audioanalysis::peak(panned), 1.0f);
     EXPECT_LT(panSharpest.ratio, kSharpestStepRatio)
-        << "a step " << panSharpest.ratio << " times the music's largest within 100 ms around it, at "
-        << panSharpest.at << " s of the mix, in the replacements or the pan (the music's own reached " << steadySharpest.ratio
+        << "a step " << panSharpest.ratio << " times the music's largest within 100 ms around it, at " << panSharpest.at
+        << " s of the mix, in the replacements or the pan (the music's own reached " << steadySharpest.ratio
         << " before the pan)";
 
     if (!HasFailure()) fs::remove_all(work);

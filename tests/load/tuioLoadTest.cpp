@@ -48,8 +48,7 @@ struct playResult {
 playResult play(const tuioScenario& scenario, ofxMirelHandler& handler, const touchLedger& ledger) {
     std::thread tracker([&scenario, port = handler.receiver.getPort()] { scenario.send(port); });
     playResult result;
-    const Clock::time_point giveUp =
-        Clock::now() + kFramePeriod * scenario.frames.size() + std::chrono::seconds(10);
+    const Clock::time_point giveUp = Clock::now() + kFramePeriod * scenario.frames.size() + std::chrono::seconds(10);
     Clock::time_point due = Clock::now();
     while (!ledger.complete(scenario.last) && Clock::now() < giveUp) {
         const Clock::time_point t0 = Clock::now();

@@ -15,7 +15,9 @@ TEST(LoopHarmony, TheProgressionIsDiatonicToGMajor) {
 }
 
 TEST(LoopHarmony, KeysAndSteps) {
-    struct Case { int from, steps, to; } cases[] = {
+    struct Case {
+        int from, steps, to;
+    } cases[] = {
         {67, 1, 69}, {67, -1, 66}, {66, 1, 67}, {59, 1, 60}, {60, -1, 59}, {55, 7, 67}, {67, -7, 55}, {62, 0, 62},
     };
     for (const Case& c : cases) EXPECT_EQ(Harmony::step(c.from, c.steps), c.to) << c.from << " by " << c.steps;
@@ -24,12 +26,12 @@ TEST(LoopHarmony, KeysAndSteps) {
 }
 
 TEST(LoopHarmony, NearestAndTones) {
-    EXPECT_EQ(Harmony::nearest(7, 33), 31);   // G below A1
-    EXPECT_EQ(Harmony::nearest(2, 33), 38);   // D above it
+    EXPECT_EQ(Harmony::nearest(7, 33), 31);  // G below A1
+    EXPECT_EQ(Harmony::nearest(2, 33), 38);  // D above it
     EXPECT_EQ(Harmony::nearest(9, 33), 33);
-    EXPECT_EQ(Harmony::nearest(0, 30), 24);   // a tie of 6 takes the lower
-    EXPECT_EQ(Harmony::tone(3, 1, 64), 66);   // D7's third, F#
-    EXPECT_EQ(Harmony::tone(3, 3, 60), 60);   // and its seventh, C
+    EXPECT_EQ(Harmony::nearest(0, 30), 24);  // a tie of 6 takes the lower
+    EXPECT_EQ(Harmony::tone(3, 1, 64), 66);  // D7's third, F#
+    EXPECT_EQ(Harmony::tone(3, 3, 60), 60);  // and its seventh, C
 }
 
 TEST(LoopHarmony, CloseVoicingsSitJustBelowTheTop) {

@@ -12,9 +12,9 @@ namespace {
 bool onGrid(double beat, double grid) { return std::fabs(beat / grid - std::round(beat / grid)) < 1e-9; }
 
 TEST(LoopComposition, OffersTheMenusThirteenLoopsInOrder) {
-    const char* names[] = {"Country_Drums", "Funk_Drums",   "HipHop_Drums",   "Jazz_Drums",   "Country_Bass",
-                           "Funk_Bass",     "HipHop_Bass",  "Jazz_Bass",      "Funk_Guitar",  "Funk_Saxophone",
-                           "HipHop_Synth",  "Jazz_Horn",    "Country_Banjo"};
+    const char* names[] = {"Country_Drums", "Funk_Drums",  "HipHop_Drums", "Jazz_Drums",  "Country_Bass",
+                           "Funk_Bass",     "HipHop_Bass", "Jazz_Bass",    "Funk_Guitar", "Funk_Saxophone",
+                           "HipHop_Synth",  "Jazz_Horn",   "Country_Banjo"};
     const std::vector<Loop> loops = LoopCatalog::all();
     ASSERT_EQ(loops.size(), 13u);
     for (size_t i = 0; i < loops.size(); ++i) {
@@ -47,7 +47,8 @@ TEST(LoopComposition, DrumsPlayAKitOnTheDrumChannelOnTheirGrid) {
         for (const Track& track : loop.tracks) {
             EXPECT_EQ(track.channel, Track::drumChannel) << loop.name;
             EXPECT_EQ(track.bank, 128) << loop.name;
-            for (const NoteEvent& n : track.notes) EXPECT_TRUE(onGrid(n.beat, grid)) << loop.name << " at beat " << n.beat;
+            for (const NoteEvent& n : track.notes)
+                EXPECT_TRUE(onGrid(n.beat, grid)) << loop.name << " at beat " << n.beat;
         }
     }
 }
@@ -57,7 +58,8 @@ TEST(LoopComposition, PitchedLoopsStayInTheKey) {
         if (loop.kind == LoopKind::drums) continue;
         for (const Track& track : loop.tracks) {
             EXPECT_NE(track.channel, Track::drumChannel) << loop.name;
-            for (const NoteEvent& n : track.notes) EXPECT_TRUE(Harmony::inKey(n.key)) << loop.name << " key " << n.key << " at beat " << n.beat;
+            for (const NoteEvent& n : track.notes)
+                EXPECT_TRUE(Harmony::inKey(n.key)) << loop.name << " key " << n.key << " at beat " << n.beat;
         }
     }
 }

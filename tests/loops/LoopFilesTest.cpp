@@ -55,7 +55,8 @@ TEST_P(LoopFileTest, SoundsInEveryBar) {
     const long barFrames = loopFrames / 8;
     for (int bar = 0; bar < 8; ++bar) {
         const auto first = b.samples.begin() + bar * barFrames * b.channels;
-        const AudioBuffer part = AudioBuffer::fromInterleaved(std::vector<float>(first, first + barFrames * b.channels), 2, 44100);
+        const AudioBuffer part =
+            AudioBuffer::fromInterleaved(std::vector<float>(first, first + barFrames * b.channels), 2, 44100);
         EXPECT_GT(toDb(rms(part)), -40.0) << "bar " << bar + 1;
     }
 }
@@ -158,7 +159,8 @@ TEST(LoopRender, GivesTheSameFilesByteForByte) {
     std::string pattern = testing::TempDir() + "loops-again-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string dir = pattern;
-    const std::string command = std::string("'") + KITCHEN_LOOPS_TOOL + "' '" KITCHEN_SOUNDFONT "' '" + dir + "' >/dev/null";
+    const std::string command =
+        std::string("'") + KITCHEN_LOOPS_TOOL + "' '" KITCHEN_SOUNDFONT "' '" + dir + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const LoopFile& file : loopFiles()) {
         const std::string again = contents(dir + "/" + file.name + ".aif");

@@ -54,7 +54,9 @@ TEST(LoopMaster, AFoldedSoundThatRingsOnJoinsSmoothly) {
 
 TEST(LoopMaster, GainMeetsTheTargetUnlessThePeakForbids) {
     const std::vector<float> tone = sine(0, 44100, 100.0);  // RMS 0.354 (-9.03 dB), peak 0.5 (-6.02 dB)
-    struct Case { double target, ceiling, gain; } cases[] = {
+    struct Case {
+        double target, ceiling, gain;
+    } cases[] = {
         {-20.0, -1.0, -10.97},  // the target rules
         {-3.0, -1.0, 5.02},     // the ceiling rules
     };

@@ -27,7 +27,10 @@ const ofColor kGreen(0, 255, 0, 255);
 // The tree the kitchen builds: root; drums, bass, lead; 4, 4 and 5 leaves of 32 beats.
 // The tree owns its nodes, as the kitchen does; the menu only points into it.
 struct KitchenMenuTree {
-    struct Leaf { const char* file; ofColor colour; };
+    struct Leaf {
+        const char* file;
+        ofColor colour;
+    };
 
     KitchenMenuTree() {
         root = make<ofxMirelSHPMNode>(kRootColour, MirelHelpers::LOOP_ROOT);

@@ -23,9 +23,11 @@ struct CornerCase {
 
 const CornerCase kCornerCases[] = {
     {MirelHelpers::LOOP_DRUMS, 1.5707964f, {{0, 20}, {-20, 0}, {0, -20}, {20, 0}}},
-    {MirelHelpers::LOOP_BASS, 1.2566371f,
+    {MirelHelpers::LOOP_BASS,
+     1.2566371f,
      {{6.1803f, 19.0211f}, {-16.1803f, 11.7557f}, {-16.1803f, -11.7557f}, {6.1803f, -19.0211f}, {20, 0}}},
-    {MirelHelpers::LOOP_LEAD, 1.0471976f,
+    {MirelHelpers::LOOP_LEAD,
+     1.0471976f,
      {{10, 17.3205f}, {-10, 17.3205f}, {-20, 0}, {-10, -17.3205f}, {10, -17.3205f}, {20, 0}}},
 };
 
@@ -78,7 +80,12 @@ TEST_F(NodeTest, PolygonFollowsANewRadiusOnlyAtTheNextSetOrigin) {
 }
 
 TEST_F(NodeTest, SetOriginAndSetOriginInitConvertNormalisedPoints) {
-    struct Case { ofVec3f point; bool isMouse; ofVec3f origin; ofVec3f originInit; };
+    struct Case {
+        ofVec3f point;
+        bool isMouse;
+        ofVec3f origin;
+        ofVec3f originInit;
+    };
     const Case cases[] = {
         {{0.5f, 1.0f, 0.25f}, false, {512, 768, 0}, {512, 768, 0.25f}},  // init keeps z
         {{0.25f, 0.5f, 0}, false, {256, 384, 0}, {256, 384, 0}},
@@ -199,10 +206,12 @@ TEST_F(NodeTest, LevelEdgeIsNeverCrossed) {
     ofSetWindowSizeForTesting(1, 1);  // normalised equals pixels
     ofxMirelSHPMNode square(kRed, MirelHelpers::LOOP_DRUMS);
     square.vertices = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
-    struct Case { float x, y; bool inside; };
+    struct Case {
+        float x, y;
+        bool inside;
+    };
     const Case cases[] = {{0, -10, true}, {0, 10, false}, {0, 9.5f, true}, {-10, 0, true}, {10, 0, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(square.isPointInside(ofVec3f(c.x, c.y, 0)), c.inside) << c.x << ", " << c.y;
+    for (const Case& c : cases) EXPECT_EQ(square.isPointInside(ofVec3f(c.x, c.y, 0)), c.inside) << c.x << ", " << c.y;
 }
 
 TEST_F(NodeTest, PolygonHitFollowsTheRadiusOfTheLastSetOriginTheCircleTheCurrentRadius) {
@@ -225,7 +234,7 @@ TEST_F(NodeTest, HitTestUsesTheWindowSizeAtTheCall) {
     node.setOrigin(ofVec3f(400, 300, 0), true);
     EXPECT_FALSE(node.isPointInside(ofVec3f(0.5f, 0.5f, 0)));  // (512, 384)
     ofSetWindowSizeForTesting(800, 600);
-    EXPECT_TRUE(node.isPointInside(ofVec3f(0.5f, 0.5f, 0)));   // (400, 300)
+    EXPECT_TRUE(node.isPointInside(ofVec3f(0.5f, 0.5f, 0)));  // (400, 300)
 }
 
 TEST_F(NodeTest, RootDrawsItsCircleTranslucent) {

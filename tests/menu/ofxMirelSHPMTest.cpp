@@ -51,14 +51,24 @@ TEST_F(MenuTest, SetupTakesTheBottomCentreWhateverOriginItIsGiven) {
 }
 
 TEST_F(MenuTest, NodesStandInTheMiddleOfTheirRings) {
-    struct Case { ofxMirelSHPMNode* node; float x, y; };
+    struct Case {
+        ofxMirelSHPMNode* node;
+        float x, y;
+    };
     const Case cases[] = {
-        {tree.drums, 671.10f, 608.90f}, {tree.bass, 512.00f, 543.00f}, {tree.lead, 352.90f, 608.90f},
-        {tree.leaf(tree.drums, 0), 815.38f, 547.58f}, {tree.leaf(tree.drums, 1), 627.88f, 411.35f},
-        {tree.leaf(tree.drums, 2), 396.12f, 411.35f}, {tree.leaf(tree.drums, 3), 208.62f, 547.58f},
-        {tree.leaf(tree.bass, 0), 815.38f, 547.58f},  {tree.leaf(tree.bass, 3), 208.62f, 547.58f},
-        {tree.leaf(tree.lead, 0), 836.76f, 580.50f},  {tree.leaf(tree.lead, 1), 699.50f, 443.24f},
-        {tree.leaf(tree.lead, 2), 512.00f, 393.00f},  {tree.leaf(tree.lead, 3), 324.50f, 443.24f},
+        {tree.drums, 671.10f, 608.90f},
+        {tree.bass, 512.00f, 543.00f},
+        {tree.lead, 352.90f, 608.90f},
+        {tree.leaf(tree.drums, 0), 815.38f, 547.58f},
+        {tree.leaf(tree.drums, 1), 627.88f, 411.35f},
+        {tree.leaf(tree.drums, 2), 396.12f, 411.35f},
+        {tree.leaf(tree.drums, 3), 208.62f, 547.58f},
+        {tree.leaf(tree.bass, 0), 815.38f, 547.58f},
+        {tree.leaf(tree.bass, 3), 208.62f, 547.58f},
+        {tree.leaf(tree.lead, 0), 836.76f, 580.50f},
+        {tree.leaf(tree.lead, 1), 699.50f, 443.24f},
+        {tree.leaf(tree.lead, 2), 512.00f, 393.00f},
+        {tree.leaf(tree.lead, 3), 324.50f, 443.24f},
         {tree.leaf(tree.lead, 4), 187.24f, 580.50f},
     };
     for (const Case& c : cases) {
@@ -85,7 +95,7 @@ enum Start { CLOSED, ROOT_OPEN, BASS_OPEN, LEAF_PICKED };
 struct PressCase {
     const char* name;
     Start start;
-    bool resized;   // a window resize after setup: polygons of radius 60
+    bool resized;  // a window resize after setup: polygons of radius 60
     float x, y;
     bool isMouse;
     bool consumed;
@@ -206,12 +216,9 @@ struct MoveCase {
 
 TEST_F(MenuTest, MovesWithoutCopiesAreConsumedOverTheOpenRingsAndChangeNothing) {
     const MoveCase cases[] = {
-        {"closed, ring 0", false, 512, 700, true, true},
-        {"closed, ring 1", false, 512, 600, true, false},
-        {"closed, centre", false, 512, 768, true, false},
-        {"open, ring 1", true, 512, 600, true, true},
-        {"open, touch in ring 1", true, 0.5f, 0.8f, false, true},
-        {"open, circle at 2R", true, 512, 468, true, false},
+        {"closed, ring 0", false, 512, 700, true, true},          {"closed, ring 1", false, 512, 600, true, false},
+        {"closed, centre", false, 512, 768, true, false},         {"open, ring 1", true, 512, 600, true, true},
+        {"open, touch in ring 1", true, 0.5f, 0.8f, false, true}, {"open, circle at 2R", true, 512, 468, true, false},
         {"open, far outside", true, 10, 10, true, false},
     };
     for (const MoveCase& c : cases) {
@@ -250,8 +257,8 @@ TEST_F(MenuTest, MovesDragTheOldestCopyOnly) {
 struct Drawn {
     ofRecordingRenderer::Kind kind;
     ofColor colour;
-    float radius;        // circles
-    size_t corners;      // shapes
+    float radius;    // circles
+    size_t corners;  // shapes
 };
 
 void expectDrawn(const std::vector<ofRecordingRenderer::Command>& commands, const std::vector<Drawn>& expected) {
@@ -278,17 +285,31 @@ const auto CIRCLE = ofRecordingRenderer::CIRCLE;
 const auto SHAPE = ofRecordingRenderer::SHAPE;
 
 TEST_F(MenuTest, DrawsTheOpenRingsAndTheVisibleNodes) {
-    struct Case { const char* name; Start start; std::vector<Drawn> drawn; };
+    struct Case {
+        const char* name;
+        Start start;
+        std::vector<Drawn> drawn;
+    };
     const Case cases[] = {
         {"closed", CLOSED, {{CIRCLE, kRootDrawn, 150, 0}}},
-        {"open", ROOT_OPEN,
-         {{CIRCLE, kDisc, 300, 0}, {CIRCLE, kRootDrawn, 150, 0},
-          {SHAPE, kCategoryDrawn, 0, 4}, {SHAPE, kCategoryDrawn, 0, 5}, {SHAPE, kCategoryDrawn, 0, 6}}},
-        {"bass open", BASS_OPEN,
-         {{CIRCLE, kDisc, 300, 0}, {CIRCLE, kDisc, 450, 0}, {CIRCLE, kRootDrawn, 150, 0},
-          {SHAPE, kCategoryDrawn, 0, 4}, {SHAPE, kCategoryDrawn, 0, 5},
-          {SHAPE, ofColor(255, 0, 0, 75), 0, 5}, {SHAPE, ofColor(171, 0, 171, 75), 0, 5},
-          {SHAPE, ofColor(0, 0, 255, 75), 0, 5}, {SHAPE, ofColor(0, 255, 0, 75), 0, 5},
+        {"open",
+         ROOT_OPEN,
+         {{CIRCLE, kDisc, 300, 0},
+          {CIRCLE, kRootDrawn, 150, 0},
+          {SHAPE, kCategoryDrawn, 0, 4},
+          {SHAPE, kCategoryDrawn, 0, 5},
+          {SHAPE, kCategoryDrawn, 0, 6}}},
+        {"bass open",
+         BASS_OPEN,
+         {{CIRCLE, kDisc, 300, 0},
+          {CIRCLE, kDisc, 450, 0},
+          {CIRCLE, kRootDrawn, 150, 0},
+          {SHAPE, kCategoryDrawn, 0, 4},
+          {SHAPE, kCategoryDrawn, 0, 5},
+          {SHAPE, ofColor(255, 0, 0, 75), 0, 5},
+          {SHAPE, ofColor(171, 0, 171, 75), 0, 5},
+          {SHAPE, ofColor(0, 0, 255, 75), 0, 5},
+          {SHAPE, ofColor(0, 255, 0, 75), 0, 5},
           {SHAPE, kCategoryDrawn, 0, 6}}},
     };
     for (const Case& c : cases) {
@@ -327,10 +348,13 @@ TEST_F(MenuTest, CopiesAreDrawnOnTopOldestFirst) {
 
     RecordingScope scope;
     menu.draw();
-    expectDrawn(std::vector<ofRecordingRenderer::Command>(scope.recorder.commands.begin(),
-                                                          scope.recorder.commands.begin() + 5),
-                {{CIRCLE, kDisc, 300, 0}, {CIRCLE, kRootDrawn, 150, 0}, {SHAPE, kCategoryDrawn, 0, 4},
-                 {SHAPE, kCategoryDrawn, 0, 5}, {SHAPE, kCategoryDrawn, 0, 6}});
+    expectDrawn(
+        std::vector<ofRecordingRenderer::Command>(scope.recorder.commands.begin(), scope.recorder.commands.begin() + 5),
+        {{CIRCLE, kDisc, 300, 0},
+         {CIRCLE, kRootDrawn, 150, 0},
+         {SHAPE, kCategoryDrawn, 0, 4},
+         {SHAPE, kCategoryDrawn, 0, 5},
+         {SHAPE, kCategoryDrawn, 0, 6}});
     ASSERT_EQ(scope.recorder.commands.size(), 7u);
     const auto& first = scope.recorder.commands[5];
     const auto& second = scope.recorder.commands[6];
@@ -425,12 +449,12 @@ TEST(MenuSingleLeafTest, AnOpenLeafCountsOneRing) {
     ofxMirelSHPM pie;
     pie.setup(&root, ofVec3f(512, 768, 0), 150);
     pie.mouseTouchDown(512, 700, true, 0, 0);
-    pie.mouseTouchDown(512, 543, true, 0, 0);                // drums, straight above the centre
-    EXPECT_TRUE(pie.mouseTouchDown(600, 393, true, 0, 0));   // ring 2, beside the leaf
+    pie.mouseTouchDown(512, 543, true, 0, 0);               // drums, straight above the centre
+    EXPECT_TRUE(pie.mouseTouchDown(600, 393, true, 0, 0));  // ring 2, beside the leaf
     EXPECT_TRUE(drums.active);
 
-    pie.mouseTouchDown(512, 393, true, 0, 0);                // the leaf
-    pie.mouseTouchDown(512, 543, true, 0, 0);                // drums again
+    pie.mouseTouchDown(512, 393, true, 0, 0);  // the leaf
+    pie.mouseTouchDown(512, 543, true, 0, 0);  // drums again
     ASSERT_TRUE(drums.active && only.active);
     EXPECT_FALSE(pie.mouseTouchDown(600, 393, true, 0, 0));
     EXPECT_FALSE(root.active);

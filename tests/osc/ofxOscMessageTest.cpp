@@ -96,9 +96,9 @@ TEST_F(ofxOscMessageLines, EachKindIsSaidOnceASecondAndTheRestCounted) {
     CaptureStdout();
     CaptureStderr();
     for (int i = 0; i < 100; ++i) {
-        m.getArgAsInt32(1);   // a float, truncated
-        m.getArgAsFloat(2);   // missing
-        m.getArgAsInt32(5);   // missing too: the same kind
+        m.getArgAsInt32(1);  // a float, truncated
+        m.getArgAsFloat(2);  // missing
+        m.getArgAsInt32(5);  // missing too: the same kind
     }
     ofxOscMessage::sayHeldBackLines();  // the second is not over: nothing yet
     std::string out = GetCapturedStdout(), err = GetCapturedStderr();
@@ -121,9 +121,15 @@ TEST(ofxOscMessage, FloatsOutsideTheIntRangeSaturate) {
         int32_t out;
     };
     const Case cases[] = {
-        {2.99f, 2},           {-2.99f, -2},          {NAN, 0},
-        {INFINITY, INT_MAX},  {-INFINITY, INT_MIN},  {1e20f, INT_MAX},
-        {-1e20f, INT_MIN},    {2147483520.0f, 2147483520}, {-2147483648.0f, INT_MIN},
+        {2.99f, 2},
+        {-2.99f, -2},
+        {NAN, 0},
+        {INFINITY, INT_MAX},
+        {-INFINITY, INT_MIN},
+        {1e20f, INT_MAX},
+        {-1e20f, INT_MIN},
+        {2147483520.0f, 2147483520},
+        {-2147483648.0f, INT_MIN},
     };
     for (const Case& c : cases) {
         ofxOscMessage m;

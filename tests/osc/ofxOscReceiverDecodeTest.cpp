@@ -81,8 +81,9 @@ TEST(ofxOscReceiverDecode, LeavesOutOtherTypesWithOneLineAndACount) {
     }
     std::string out = GetCapturedStdout();
     // int64, double, true, nil, blob, symbol, char and the two array marks.
-    EXPECT_EQ(out, "OF: WARNING: message argument is not int, float, or string\n"
-                   "OF: WARNING: 8 more message arguments were not int, float, or string\n");
+    EXPECT_EQ(out,
+              "OF: WARNING: message argument is not int, float, or string\n"
+              "OF: WARNING: 8 more message arguments were not int, float, or string\n");
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].getNumArgs(), 3);
     EXPECT_EQ(got[0].getArgAsString(0), "a");
@@ -98,8 +99,9 @@ TEST(ofxOscReceiverDecode, LeavesOutOtherTypesWithOneLineAndACount) {
         ASSERT_TRUE(r.decodeDatagram(flags.data(), flags.size()));
     }
     out = GetCapturedStdout();
-    EXPECT_EQ(out, "OF: WARNING: message argument is not int, float, or string\n"
-                   "OF: WARNING: 64999 more message arguments were not int, float, or string\n");
+    EXPECT_EQ(out,
+              "OF: WARNING: message argument is not int, float, or string\n"
+              "OF: WARNING: 64999 more message arguments were not int, float, or string\n");
 }
 
 TEST(ofxOscReceiverDecode, UnpacksNestedBundlesInOrder) {
@@ -118,10 +120,10 @@ TEST(ofxOscReceiverDecode, UnpacksNestedBundlesInOrder) {
 
 TEST(ofxOscReceiverDecode, AcceptsMessagesWithoutArguments) {
     const Datagram cases[] = {
-        bytes("/a\0\0"),              // no type tags at all
-        bytes("/a\0\0,\0\0\0"),       // an empty type tag string
+        bytes("/a\0\0"),                     // no type tags at all
+        bytes("/a\0\0,\0\0\0"),              // an empty type tag string
         bytes("#bundle\0\0\0\0\0\0\0\0\1"),  // an empty bundle
-        bytes("\0\0\0\0,\0\0\0"),     // an empty address
+        bytes("\0\0\0\0,\0\0\0"),            // an empty address
     };
     for (const Datagram& d : cases) {
         ofxOscReceiver r;

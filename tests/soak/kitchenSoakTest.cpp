@@ -178,8 +178,8 @@ TEST(KitchenSoak, RandomPlayUnderTheSanitizersLeavesNoReportNoLeakAndNoSoundBehi
         }
         tuioFrames = tracker.frames();
     }
-    ASSERT_TRUE(program.running()) << "the program died after " << gestures << " gestures: " << program.ending()
-                                   << "\n" << program.tail(20000);
+    ASSERT_TRUE(program.running()) << "the program died after " << gestures << " gestures: " << program.ending() << "\n"
+                                   << program.tail(20000);
     // A last reset unloads every loop, so that each sound ever created is released by now.
     hands.key("r");
     pause(0.5);

@@ -135,12 +135,13 @@ TEST_F(PlayerCalls, StoredSettingsReachTheNextPlay) {
     player.setLowpass(0.5f);
     EXPECT_THAT(takeFmodCalls(), IsEmpty());
     player.play();
-    EXPECT_THAT(takeFmodCalls(),
-                ElementsAre("FMOD_System_PlaySound(sys, -1, sound1, 0) -> channel1", "FMOD_Channel_GetFrequency(channel1)",
-                            "FMOD_Channel_SetVolume(channel1, 0.3)", "FMOD_Channel_SetPan(channel1, 0)",
-                            "FMOD_Channel_SetFrequency(channel1, 88200)", "FMOD_Channel_SetMode(channel1, 2)",
-                            "FMOD_System_CreateDSPByType(sys, 3) -> dsp1", "FMOD_DSP_SetParameter(dsp1, 0, 22050)",
-                            "FMOD_Channel_AddDSP(channel1, dsp1, none)", "FMOD_System_Update(sys)"));
+    EXPECT_THAT(
+        takeFmodCalls(),
+        ElementsAre("FMOD_System_PlaySound(sys, -1, sound1, 0) -> channel1", "FMOD_Channel_GetFrequency(channel1)",
+                    "FMOD_Channel_SetVolume(channel1, 0.3)", "FMOD_Channel_SetPan(channel1, 0)",
+                    "FMOD_Channel_SetFrequency(channel1, 88200)", "FMOD_Channel_SetMode(channel1, 2)",
+                    "FMOD_System_CreateDSPByType(sys, 3) -> dsp1", "FMOD_DSP_SetParameter(dsp1, 0, 22050)",
+                    "FMOD_Channel_AddDSP(channel1, dsp1, none)", "FMOD_System_Update(sys)"));
 }
 
 TEST_F(PlayerCalls, InternalFrequencyComesFromEachNewChannel) {
@@ -226,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PlayerLowpass,
     ::testing::Values(LowpassCase{0.0f, 0, kBypass}, LowpassCase{1.0f, 0, kBypass}, LowpassCase{-0.2f, 0, kBypass},
                       LowpassCase{1.5f, 0, kBypass}, LowpassCase{NAN, 0, kBypass},
-                      LowpassCase{0.999f, 1,
+                      LowpassCase{0.999f,
+                                  1,
                                   {"FMOD_DSP_SetParameter(dsp1, 0, 44055.9)", "FMOD_DSP_GetBypass(dsp1)",
                                    "FMOD_DSP_SetBypass(dsp1, 0)"}},
                       LowpassCase{0.25f, 0, {"FMOD_DSP_SetParameter(dsp1, 0, 11025)", "FMOD_DSP_GetBypass(dsp1)"}},
@@ -263,12 +265,15 @@ TEST_P(PlayerSetters, ApplyOnlyWhilePlaying) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PlayerSetters,
     ::testing::Values(
-        SetterCase{"volume", [](ofFmodSoundPlayer& p) { p.setVolume(0.7f); }, {"FMOD_Channel_SetVolume(channel1, 0.7)"}},
+        SetterCase{
+            "volume", [](ofFmodSoundPlayer& p) { p.setVolume(0.7f); }, {"FMOD_Channel_SetVolume(channel1, 0.7)"}},
         SetterCase{"pan", [](ofFmodSoundPlayer& p) { p.setPan(0.2f); }, {"FMOD_Channel_SetPan(channel1, 0.2)"}},
-        SetterCase{"speed", [](ofFmodSoundPlayer& p) { p.setSpeed(2.0f); }, {"FMOD_Channel_SetFrequency(channel1, 88200)"}},
+        SetterCase{
+            "speed", [](ofFmodSoundPlayer& p) { p.setSpeed(2.0f); }, {"FMOD_Channel_SetFrequency(channel1, 88200)"}},
         SetterCase{"loop", [](ofFmodSoundPlayer& p) { p.setLoop(true); }, {"FMOD_Channel_SetMode(channel1, 2)"}},
         SetterCase{"paused", [](ofFmodSoundPlayer& p) { p.setPaused(true); }, {"FMOD_Channel_SetPaused(channel1, 1)"}},
-        SetterCase{"position", [](ofFmodSoundPlayer& p) { p.setPosition(0.5f); },
+        SetterCase{"position",
+                   [](ofFmodSoundPlayer& p) { p.setPosition(0.5f); },
                    {"FMOD_Channel_SetPosition(channel1, 400, 2)"}}),
     [](const ::testing::TestParamInfo<SetterCase>& info) { return std::string(info.param.name); });
 

@@ -39,7 +39,8 @@ protected:
         unsetenv("KITCHEN_AUDIO_OUTPUT");
     }
     // Frames as the program runs them: one sound update every 16 ms.
-    static void runFrames(milliseconds length, const std::function<bool()>& done = [] { return false; }) {
+    static void runFrames(
+        milliseconds length, const std::function<bool()>& done = [] { return false; }) {
         const auto end = steady_clock::now() + length;
         while (steady_clock::now() < end && !done()) {
             ofSoundUpdate();

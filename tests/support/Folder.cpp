@@ -34,10 +34,10 @@ Folder::~Folder() {
 void Folder::spoil(const std::string& relative, Fault fault) {
     const fs::path p = data / relative;
     switch (fault) {
-    case Missing: fs::remove(p); break;
-    case Unreadable: fs::permissions(p, fs::perms::none); break;
-    case NotItsKind: std::ofstream(p, std::ios::trunc) << "a shopping list: eggs, flour, milk\n"; break;
-    case Empty: std::ofstream(p, std::ios::trunc); break;
+        case Missing: fs::remove(p); break;
+        case Unreadable: fs::permissions(p, fs::perms::none); break;
+        case NotItsKind: std::ofstream(p, std::ios::trunc) << "a shopping list: eggs, flour, milk\n"; break;
+        case Empty: std::ofstream(p, std::ios::trunc); break;
     }
 }
 

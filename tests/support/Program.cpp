@@ -15,14 +15,11 @@ namespace kitchenRun {
 
 namespace {
 
-int openForWriting(const fs::path& file) {
-    return open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-}
+int openForWriting(const fs::path& file) { return open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644); }
 
 }  // namespace
 
-Program::Program(const fs::path& executable, const std::string& display, const fs::path& log_,
-                 const Options& options)
+Program::Program(const fs::path& executable, const std::string& display, const fs::path& log_, const Options& options)
     : log(log_), out(options.out) {
     pid = fork();
     if (pid != 0) return;

@@ -28,8 +28,8 @@ class Program {
 public:
     struct Options {
         std::map<std::string, std::string> env;  // an empty value unsets the variable
-        bool unprivileged = false;                // as nobody when the test runs as root
-        fs::path out;                             // when set, standard output goes here, apart from the log
+        bool unprivileged = false;               // as nobody when the test runs as root
+        fs::path out;                            // when set, standard output goes here, apart from the log
     };
 
     Program(const fs::path& executable, const std::string& display, const fs::path& log, const Options& options);

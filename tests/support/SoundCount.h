@@ -11,8 +11,9 @@ struct SoundCount {
     // The count a line of the program's log tells, if it is that line.
     static std::optional<SoundCount> of(const std::string& line) {
         SoundCount c;
-        if (std::sscanf(line.c_str(), "sound engine: %d sounds created, %d released, %d open at close, %d released again",
-                        &c.created, &c.released, &c.open, &c.again) == 4)
+        if (std::sscanf(line.c_str(),
+                        "sound engine: %d sounds created, %d released, %d open at close, %d released again", &c.created,
+                        &c.released, &c.open, &c.again) == 4)
             return c;
         return std::nullopt;
     }

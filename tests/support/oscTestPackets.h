@@ -42,8 +42,7 @@ Datagram tuioFrame(const std::vector<int32_t>& alive, const std::vector<Cursor>&
 // "set" messages, "fseq"); a frame that does not fit in one datagram goes out as several
 // bundles, each led by the frame's whole "alive" again, the earlier ones closed by "fseq" -1
 // and the last by the frame's number. Every cursor in the list is alive and set.
-std::vector<Datagram> trackerFrame(const std::vector<Cursor>& cursors, int32_t fseq,
-                                   size_t maxDatagram = kLanDatagram);
+std::vector<Datagram> trackerFrame(const std::vector<Cursor>& cursors, int32_t fseq, size_t maxDatagram = kLanDatagram);
 
 // The ids of the cursors, as an "alive" lists them.
 std::vector<int32_t> idsOf(const std::vector<Cursor>& cursors);

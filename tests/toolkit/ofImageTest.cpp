@@ -105,7 +105,8 @@ TEST_F(ToolkitImage, AFailedLoadSaysSoAndLeavesTheImageEmpty) {
     for (const char* name : {"images/orvan_logo.png", "junk.png"}) {
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(image.loadImage(name));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("OF: ERROR: Couldn't load image from ") + name + "\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("OF: ERROR: Couldn't load image from ") + name + "\n");
         EXPECT_FALSE(image.isAllocated());
         EXPECT_EQ(image.getWidth(), 0);
     }
@@ -232,8 +233,8 @@ TEST_F(ToolkitImage, ASaveThatRunsOutOfRoomSaysWhyAndLeavesTheEarlierFile) {
         EXPECT_FALSE(saved) << "with room for " << room << " of " << whole << " bytes";
         EXPECT_EQ(said, "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder +
                             "/new.png: File too large\n"
-                            "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder +
-                            "/shot.png: File too large\n")
+                            "OF: ERROR: ofImage: saveImage(): couldn't save image to " +
+                            folder + "/shot.png: File too large\n")
             << "with room for " << room << " of " << whole << " bytes";
         EXPECT_FALSE(exists("new.png")) << "a cut file under the name, with room for " << room;
         EXPECT_FALSE(exists("new.png.part"));
@@ -254,7 +255,7 @@ TEST_F(ToolkitImage, APartLeftByAKilledSaveGoesAtTheNextSaveIntoItsFolder) {
     } parts[] = {
         {"screenshot_20120105_09h03m07s.png.part", true, false},
         {"screenshot_20120105_09h03m08s.png.part", false, true},  // a save going on meanwhile
-        {"notes.txt.part", true, true},                            // not a picture's
+        {"notes.txt.part", true, true},                           // not a picture's
     };
     for (const Part& p : parts) {
         std::FILE* f = std::fopen((folder + "/" + p.name).c_str(), "w");

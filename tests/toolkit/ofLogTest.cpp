@@ -37,12 +37,9 @@ TEST_F(ToolkitLog, LinesNameTheLevelAndGoToTheirStream) {
         ofLogLevel level;
         std::string out, err;
     } cases[] = {
-        {OF_LOG_VERBOSE, "OF: VERBOSE: text\n", ""},
-        {OF_LOG_NOTICE, "OF: NOTICE: text\n", ""},
-        {OF_LOG_WARNING, "OF: WARNING: text\n", ""},
-        {OF_LOG_ERROR, "", "OF: ERROR: text\n"},
-        {OF_LOG_FATAL_ERROR, "", "OF: FATAL_ERROR: text\n"},
-        {OF_LOG_SILENT, "", ""},
+        {OF_LOG_VERBOSE, "OF: VERBOSE: text\n", ""},         {OF_LOG_NOTICE, "OF: NOTICE: text\n", ""},
+        {OF_LOG_WARNING, "OF: WARNING: text\n", ""},         {OF_LOG_ERROR, "", "OF: ERROR: text\n"},
+        {OF_LOG_FATAL_ERROR, "", "OF: FATAL_ERROR: text\n"}, {OF_LOG_SILENT, "", ""},
     };
     for (const Case& c : cases) {
         Printed p = capture([&] { ofLog(c.level, "text"); });
@@ -65,7 +62,8 @@ TEST_F(ToolkitLog, MessagesBelowTheThresholdAreNotPrinted) {
 
 TEST_F(ToolkitLog, ThePrintfFormFormatsLongTexts) {
     std::string longName(5000, 'x');
-    Printed p = capture([&] { ofLog(OF_LOG_ERROR, "ofFmodSoundPlayer: Could not load sound file %s", longName.c_str()); });
+    Printed p =
+        capture([&] { ofLog(OF_LOG_ERROR, "ofFmodSoundPlayer: Could not load sound file %s", longName.c_str()); });
     EXPECT_EQ(p.err, "OF: ERROR: ofFmodSoundPlayer: Could not load sound file " + longName + "\n");
     p = capture([] { ofLog(OF_LOG_WARNING, "%d%%", 50); });
     EXPECT_EQ(p.out, "OF: WARNING: 50%\n");

@@ -26,11 +26,12 @@ struct ToolkitLogThrottle : ::testing::Test {
 
 TEST_F(ToolkitLogThrottle, SaysTheFirstLineOfASecondAndCountsTheRest) {
     ofLogThrottle kind(OF_LOG_WARNING, "%zu more like it");
-    EXPECT_EQ(said(5000, [&] {
-                  kind.log("line %d", 1);
-                  kind.log("line %d", 2);
-                  kind.log("line %d", 3);
-              }),
+    EXPECT_EQ(said(5000,
+                   [&] {
+                       kind.log("line %d", 1);
+                       kind.log("line %d", 2);
+                       kind.log("line %d", 3);
+                   }),
               "OF: WARNING: line 1\n");
     EXPECT_EQ(said(5999, [&] { kind.log("line %d", 4); }), "");
     EXPECT_EQ(said(6000, [&] { kind.log("line %d", 5); }), "OF: WARNING: 3 more like it\nOF: WARNING: line 5\n");

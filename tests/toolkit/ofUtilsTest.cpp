@@ -57,7 +57,8 @@ TEST(ToolkitLocalTime, PartsAgreeWithTheClock) {
     // Read twice around the toolkit's calls so a change of second in between shows.
     for (int attempt = 0; attempt < 3; attempt++) {
         std::time_t before = std::time(nullptr);
-        int y = ofGetYear(), mo = ofGetMonth(), d = ofGetDay(), h = ofGetHours(), mi = ofGetMinutes(), s = ofGetSeconds();
+        int y = ofGetYear(), mo = ofGetMonth(), d = ofGetDay(), h = ofGetHours(), mi = ofGetMinutes(),
+            s = ofGetSeconds();
         if (std::time(nullptr) != before) continue;
         std::tm now{};
         localtime_r(&before, &now);
@@ -105,7 +106,8 @@ TEST(ToolkitDistance, IsThePlanesWhicheverWayRound) {
         {0, 0, 3, 4, 5}, {3, 4, 0, 0, 5}, {-1, 2, -1, 2, 0}, {10, -2, 4, 6, 10}, {0.25f, 0, 0, 0, 0.25f},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(ofDist(c.x1, c.y1, c.x2, c.y2), c.expected) << c.x1 << ", " << c.y1 << " to " << c.x2 << ", " << c.y2;
+        EXPECT_FLOAT_EQ(ofDist(c.x1, c.y1, c.x2, c.y2), c.expected)
+            << c.x1 << ", " << c.y1 << " to " << c.x2 << ", " << c.y2;
 }
 
 TEST(ToolkitWindowPoints, PixelsAndFractionsOfTheWindowTurnIntoEachOther) {

@@ -175,9 +175,9 @@ TEST_F(ToolkitWindow, PassesMouseAndKeysAndLeavesOnEscapeThroughTheExitHandler) 
                           "mousemove --window %1 60 70 click 3 click 2",
                           "key a key Escape"}});
     EXPECT_EQ(run.status, 0);
-    for (const char* line : {"mousePressed 10 20 0", "mouseDragged 40 50 0", "mouseReleased 40 50 0",
-                             "mousePressed 60 70 2", "mouseReleased 60 70 2", "mousePressed 60 70 1",
-                             "keyPressed 97", "keyReleased 97"})
+    for (const char* line :
+         {"mousePressed 10 20 0", "mouseDragged 40 50 0", "mouseReleased 40 50 0", "mousePressed 60 70 2",
+          "mouseReleased 60 70 2", "mousePressed 60 70 1", "keyPressed 97", "keyReleased 97"})
         EXPECT_EQ(run.count(line), 1) << line;
     EXPECT_LT(run.indexOf("mousePressed 10 20 0"), run.indexOf("mouseDragged 40 50 0"));
     EXPECT_LT(run.indexOf("mouseDragged 40 50 0"), run.indexOf("mouseReleased 40 50 0"));
@@ -220,8 +220,10 @@ TEST_F(ToolkitWindow, ATerminationSignalLeavesThroughTheExitHandlerToo) {
 TEST_F(ToolkitWindow, SurvivesATinyAndAnUnmappedWindow) {
     AppRun run = runApp(xvfb->display, "keys",
                         {{"draw 2", "windowsize %1 1 1", ""},
-                         {"windowResized 1x1", "sleep 0.2 windowunmap --sync %1 sleep 0.3 windowmap --sync %1 "
-                                               "windowsize %1 1024 768", ""},
+                         {"windowResized 1x1",
+                          "sleep 0.2 windowunmap --sync %1 sleep 0.3 windowmap --sync %1 "
+                          "windowsize %1 1024 768",
+                          ""},
                          {"windowResized 1024x768", "", "key Escape"}});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.count("windowResized 1x1"), 1);
@@ -263,8 +265,7 @@ void expectKnownFrame(const ofImage& image) {
         {500, 300, yellow, "star centre"},
         {int(500 + 90 * std::cos(0.3927)), int(300 + 90 * std::sin(0.3927)), yellow, "near a star point"},
         {560, 300, background, "in a notch of the star, inside its hull"},
-        {int(500 + 60 * std::cos(2 * 0.3927)), int(300 + 60 * std::sin(2 * 0.3927)), background,
-         "another notch"},
+        {int(500 + 60 * std::cos(2 * 0.3927)), int(300 + 60 * std::sin(2 * 0.3927)), background, "another notch"},
         {200, 400, white, "line, on it"},
         {200, 405, background, "line, below its width"},
         {200, 520, white, "ring, top"},
@@ -307,7 +308,9 @@ TEST_F(ToolkitWindow, ADrawnFrameGrabbedAndSavedMatchesWhatWasDrawn) {
 }
 
 TEST_F(ToolkitWindow, AGrabBetweenFramesReadsTheFrameShown) {
-    AppRun run = runApp(xvfb->display, "keys", {{"draw 3", "", "key s"}, {"saved " + std::string(TOOLKIT_WINDOW_DATA) + "/between.png", "", "key Escape"}});
+    AppRun run = runApp(
+        xvfb->display, "keys",
+        {{"draw 3", "", "key s"}, {"saved " + std::string(TOOLKIT_WINDOW_DATA) + "/between.png", "", "key Escape"}});
     ASSERT_EQ(run.status, 0);
     expectSavedKnownFrame(run);
 }

@@ -43,7 +43,8 @@ std::vector<double> Correlator::scores(const std::vector<float>& piece, long fro
     for (long lag = from; lag <= to; ++lag) {
         const double energy = energyPrefix_[static_cast<size_t>(lag + m)] - energyPrefix_[static_cast<size_t>(lag)];
         if (energy > kSilentMeanSquare * m)
-            out[static_cast<size_t>(lag - from)] = product[static_cast<size_t>(lag)].real() / std::sqrt(energy * pieceEnergy);
+            out[static_cast<size_t>(lag - from)] =
+                product[static_cast<size_t>(lag)].real() / std::sqrt(energy * pieceEnergy);
     }
     return out;
 }
@@ -53,7 +54,8 @@ Match Correlator::best(const std::vector<float>& piece, long from, long to) cons
     return found.empty() ? Match{} : found.front();
 }
 
-std::vector<Match> Correlator::peaks(const std::vector<float>& piece, long from, long to, size_t count, long apart) const {
+std::vector<Match> Correlator::peaks(const std::vector<float>& piece, long from, long to, size_t count,
+                                     long apart) const {
     const std::vector<double> all = scores(piece, from, to);
     std::vector<Match> found;
     if (all.empty()) return found;

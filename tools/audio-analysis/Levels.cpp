@@ -24,7 +24,8 @@ double maxWindowRms(const AudioBuffer& buffer, double windowSeconds) {
     if (buffer.frames < window || buffer.channels <= 0) return rms(buffer);
     std::vector<double> frameEnergy(static_cast<size_t>(buffer.frames), 0.0);
     for (long f = 0; f < buffer.frames; ++f)
-        for (int c = 0; c < buffer.channels; ++c) frameEnergy[static_cast<size_t>(f)] += double(buffer.at(f, c)) * buffer.at(f, c);
+        for (int c = 0; c < buffer.channels; ++c)
+            frameEnergy[static_cast<size_t>(f)] += double(buffer.at(f, c)) * buffer.at(f, c);
     double sum = 0.0, best = 0.0;
     for (long f = 0; f < buffer.frames; ++f) {
         sum += frameEnergy[static_cast<size_t>(f)];

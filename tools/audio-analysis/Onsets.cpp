@@ -45,8 +45,6 @@ std::vector<double> detectOnsets(const std::vector<float>& signal, int sampleRat
     return onsets;
 }
 
-double offGrid(double t, double grid) {
-    return std::fabs(t - grid * std::round(t / grid));
-}
+double offGrid(double t, double grid) { return std::fabs(t - grid * std::round(t / grid)); }
 
 }  // namespace audioanalysis

@@ -14,11 +14,11 @@ namespace audioanalysis {
 struct OnsetSettings {
     double lookbackSeconds = 0.025;
     double attackSeconds = 0.002;
-    double riseRatio = 2.0;             // 6 dB above what came just before
-    double startRatio = 1.3;            // the attack starts where it first exceeds the earlier level by this
-    double floor = 0.003;               // smaller sample steps are not looked at
-    double refractorySeconds = 0.040;   // one onset per attack
-    bool periodic = false;              // a loop: the look-back at the start reaches into the end
+    double riseRatio = 2.0;            // 6 dB above what came just before
+    double startRatio = 1.3;           // the attack starts where it first exceeds the earlier level by this
+    double floor = 0.003;              // smaller sample steps are not looked at
+    double refractorySeconds = 0.040;  // one onset per attack
+    bool periodic = false;             // a loop: the look-back at the start reaches into the end
 };
 
 std::vector<double> detectOnsets(const std::vector<float>& mono, int sampleRate, const OnsetSettings& settings = {});

@@ -75,8 +75,7 @@ long edgeAgainstLevel(const std::vector<float>& rec, const std::vector<float>& r
 // taken (a loop repeats itself, so a window alone often fits several places about as well).
 std::vector<Candidate> coarseParts(const std::vector<float>& rec, const std::vector<float>& ref, int rate, long first,
                                    long last, long window, long hop, int factor, const FollowSettings& s) {
-    const std::vector<float> recCoarse =
-        decimate(std::vector<float>(rec.begin() + first, rec.begin() + last), factor);
+    const std::vector<float> recCoarse = decimate(std::vector<float>(rec.begin() + first, rec.begin() + last), factor);
     const std::vector<float> refCoarse = decimate(ref, factor);
     const long windowCoarse = window / factor;
     const Correlator index(refCoarse, static_cast<size_t>(windowCoarse));
@@ -104,7 +103,9 @@ std::vector<Candidate> coarseParts(const std::vector<float>& rec, const std::vec
         if (!options.empty())
             for (const Option& o : options.back()) {
                 if (o.offset == LONG_MIN) continue;
-                if (std::any_of(here.begin(), here.end(), [&](const Option& h) { return h.offset != LONG_MIN && std::labs(h.offset - o.offset) <= tolerance; }))
+                if (std::any_of(here.begin(), here.end(), [&](const Option& h) {
+                        return h.offset != LONG_MIN && std::labs(h.offset - o.offset) <= tolerance;
+                    }))
                     continue;
                 const double going = correlationAt(piece, 0, refCoarse, (w - o.offset) / factor, windowCoarse);
                 if (going >= s.minScore) here.push_back({o.offset, going});
@@ -120,10 +121,12 @@ std::vector<Candidate> coarseParts(const std::vector<float>& rec, const std::vec
             double best = -1e300;
             for (size_t k = 0; k < options[j - 1].size(); ++k) {
                 const Option& p = options[j - 1][k];
-                const bool same = (p.offset == LONG_MIN && o.offset == LONG_MIN) ||
-                                  (p.offset != LONG_MIN && o.offset != LONG_MIN && std::labs(p.offset - o.offset) <= tolerance);
-                const double distance =
-                    p.offset == LONG_MIN || o.offset == LONG_MIN ? 0.0 : double(std::labs(p.offset - o.offset)) / factor;
+                const bool same =
+                    (p.offset == LONG_MIN && o.offset == LONG_MIN) ||
+                    (p.offset != LONG_MIN && o.offset != LONG_MIN && std::labs(p.offset - o.offset) <= tolerance);
+                const double distance = p.offset == LONG_MIN || o.offset == LONG_MIN
+                                            ? 0.0
+                                            : double(std::labs(p.offset - o.offset)) / factor;
                 const double total =
                     p.total + o.score - (same ? 0.0 : kChange + kChangePerSecond * distance * factor / rate);
                 if (total > best) {
@@ -208,12 +211,12 @@ std::vector<PlayedPart> followReference(const std::vector<float>& rec, const std
         const Candidate& c = parts[i];
         const double threshold = 0.5 * scores[i];
         long start = i > 0 ? boundaries[i - 1]
-                           : edgeAgainstLevel(rec, ref, std::max(first, c.firstWindow - window),
-                                              c.firstWindow + window, c.offset, threshold, true, edges);
-        long end = i + 1 < parts.size() ? boundaries[i]
-                                        : edgeAgainstLevel(rec, ref, c.lastWindow,
-                                                           std::min(last, c.lastWindow + 2 * window), c.offset,
-                                                           threshold, false, edges);
+                           : edgeAgainstLevel(rec, ref, std::max(first, c.firstWindow - window), c.firstWindow + window,
+                                              c.offset, threshold, true, edges);
+        long end = i + 1 < parts.size()
+                       ? boundaries[i]
+                       : edgeAgainstLevel(rec, ref, c.lastWindow, std::min(last, c.lastWindow + 2 * window), c.offset,
+                                          threshold, false, edges);
         // A part that begins with the reference's beginning (not a jump back to near it,
         // which falls within the part before) or ends with its end does so exactly.
         if (start - c.offset < window && c.offset >= previousEnd) start = c.offset;
@@ -228,11 +231,12 @@ std::vector<PlayedPart> followReference(const std::vector<float>& rec, const std
 
 double findSwitch(const std::vector<float>& rec, const std::vector<float>& ref, int rate, double from, double to,
                   double offsetBefore, double offsetAfter, double windowSeconds) {
-    const Edges edges{std::max(4L, std::lround(windowSeconds * rate)), std::max(1L, std::lround(windowSeconds * rate / 4))};
+    const Edges edges{std::max(4L, std::lround(windowSeconds * rate)),
+                      std::max(1L, std::lround(windowSeconds * rate / 4))};
     const long first = std::max(0L, std::lround(from * rate));
     const long last = std::min(static_cast<long>(rec.size()), std::lround(to * rate));
-    return double(boundaryBetween(rec, ref, first, last, std::lround(offsetBefore * rate), std::lround(offsetAfter * rate),
-                                  edges)) /
+    return double(boundaryBetween(rec, ref, first, last, std::lround(offsetBefore * rate),
+                                  std::lround(offsetAfter * rate), edges)) /
            rate;
 }
 

@@ -18,11 +18,11 @@ struct PlayedPart {
 };
 
 struct FollowSettings {
-    double windowSeconds = 0.2;   // each window of the recording is placed in the reference
+    double windowSeconds = 0.2;  // each window of the recording is placed in the reference
     double hopSeconds = 0.05;
-    double minScore = 0.5;        // windows that match worse belong to no part
-    int minWindows = 4;           // fewer windows in a row at one place are a chance likeness
-    int decimation = 8;           // the search runs at rate / decimation, the refinement at full rate
+    double minScore = 0.5;             // windows that match worse belong to no part
+    int minWindows = 4;                // fewer windows in a row at one place are a chance likeness
+    int decimation = 8;                // the search runs at rate / decimation, the refinement at full rate
     double edgeWindowSeconds = 0.005;  // the short windows that place a part's edges
 };
 

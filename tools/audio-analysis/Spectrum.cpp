@@ -11,12 +11,12 @@ Spectrum::Spectrum(const std::vector<float>& mono, int sampleRate, int fftSize)
     : binHz_(static_cast<double>(sampleRate) / fftSize), power_(static_cast<size_t>(fftSize / 2 + 1), 0.0) {
     const size_t size = static_cast<size_t>(fftSize);
     std::vector<double> window(size);
-    for (size_t i = 0; i < size; ++i) window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(size));
+    for (size_t i = 0; i < size; ++i)
+        window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(size));
     std::vector<std::complex<double>> frame(size);
     size_t start = 0;
     do {
-        for (size_t i = 0; i < size; ++i)
-            frame[i] = start + i < mono.size() ? mono[start + i] * window[i] : 0.0;
+        for (size_t i = 0; i < size; ++i) frame[i] = start + i < mono.size() ? mono[start + i] * window[i] : 0.0;
         fft(frame);
         for (size_t k = 0; k < power_.size(); ++k) power_[k] += std::norm(frame[k]);
         start += size / 2;

@@ -48,7 +48,8 @@ double largestContrast(const AudioBuffer& buffer, long first, long last, long wi
         const std::vector<double> steps = squaredSteps(buffer, c);
         const std::vector<double> prefix = wrappedPrefix(steps);
         for (long f = first; f <= last; ++f)
-            best = std::max(best, contrast(steps[static_cast<size_t>(f)], surroundingSum(prefix, buffer.frames, f, w), w));
+            best =
+                std::max(best, contrast(steps[static_cast<size_t>(f)], surroundingSum(prefix, buffer.frames, f, w), w));
     }
     return best;
 }
@@ -57,7 +58,8 @@ double largestContrast(const AudioBuffer& buffer, long first, long last, long wi
 float largestStepIn(const AudioBuffer& buffer, long first, long last) {
     float best = 0.0f;
     for (long f = std::max(1L, first); f < std::min(last, buffer.frames); ++f)
-        for (int c = 0; c < buffer.channels; ++c) best = std::max(best, std::fabs(buffer.at(f, c) - buffer.at(f - 1, c)));
+        for (int c = 0; c < buffer.channels; ++c)
+            best = std::max(best, std::fabs(buffer.at(f, c) - buffer.at(f - 1, c)));
     return best;
 }
 
@@ -70,7 +72,8 @@ double stepRatio(const AudioBuffer& buffer, double from, double to, double conte
     const long last = std::lround(to * buffer.sampleRate) + 1;
     const long context = std::lround(contextSeconds * buffer.sampleRate);
     const double inside = largestStepIn(buffer, first, last);
-    const double around = std::max(largestStepIn(buffer, first - context, first), largestStepIn(buffer, last, last + context));
+    const double around =
+        std::max(largestStepIn(buffer, first - context, first), largestStepIn(buffer, last, last + context));
     if (around <= 0.0) return inside > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
     return inside / around;
 }

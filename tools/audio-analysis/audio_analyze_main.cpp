@@ -23,7 +23,8 @@ namespace {
 void print(const char* name, double value, const char* unit) { std::printf("%s %.6g %s\n", name, value, unit); }
 
 int usage() {
-    std::fprintf(stderr, "usage: audio-analyze FILE [--bpm BPM] [--grid BEATS] [--follow REFERENCE [--from S] [--to S]]\n");
+    std::fprintf(stderr,
+                 "usage: audio-analyze FILE [--bpm BPM] [--grid BEATS] [--follow REFERENCE [--from S] [--to S]]\n");
     return 2;
 }
 
@@ -36,12 +37,18 @@ int main(int argc, char** argv) {
     std::string followed;
     for (int i = 2; i < argc; i += 2) {
         if (i + 1 >= argc) return usage();
-        if (std::strcmp(argv[i], "--bpm") == 0) bpm = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--grid") == 0) gridBeats = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--follow") == 0) followed = argv[i + 1];
-        else if (std::strcmp(argv[i], "--from") == 0) from = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--to") == 0) to = std::atof(argv[i + 1]);
-        else return usage();
+        if (std::strcmp(argv[i], "--bpm") == 0)
+            bpm = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--grid") == 0)
+            gridBeats = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--follow") == 0)
+            followed = argv[i + 1];
+        else if (std::strcmp(argv[i], "--from") == 0)
+            from = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--to") == 0)
+            to = std::atof(argv[i + 1]);
+        else
+            return usage();
     }
     std::string error;
     const auto buffer = AudioBuffer::read(path, &error);
@@ -86,7 +93,8 @@ int main(int argc, char** argv) {
     print("power_above_8kHz", spectrum.bandFraction(8000.0, 1e9), "fraction");
     static const char* names[12] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "B"};
     const auto chroma = spectrum.chroma();
-    for (int i = 0; i < 12; ++i) print((std::string("chroma_") + names[i]).c_str(), chroma[static_cast<size_t>(i)], "fraction");
+    for (int i = 0; i < 12; ++i)
+        print((std::string("chroma_") + names[i]).c_str(), chroma[static_cast<size_t>(i)], "fraction");
 
     if (!followed.empty()) {
         const auto reference = AudioBuffer::read(followed, &error);

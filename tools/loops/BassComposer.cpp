@@ -3,6 +3,8 @@
 #include "Dice.h"
 #include "Harmony.h"
 
+// The scores are laid out a bar to a line, as a musician reads them.
+// clang-format off
 namespace {
 
 // General MIDI programs.
@@ -133,3 +135,4 @@ Loop BassComposer::jazz() {
     }
     return b.loop("Jazz_Bass");
 }
+// clang-format on

@@ -15,7 +15,9 @@ public:
         return state_;
     }
     // A whole number in -amount..amount.
-    int spread(int amount) { return amount <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint32_t>(2 * amount + 1)) - amount; }
+    int spread(int amount) {
+        return amount <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint32_t>(2 * amount + 1)) - amount;
+    }
     // True with the given chance, in percent.
     bool chance(int percent) { return static_cast<int>(next() % 100u) < percent; }
 

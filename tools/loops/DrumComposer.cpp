@@ -3,6 +3,8 @@
 #include "Dice.h"
 #include "Harmony.h"
 
+// The scores are laid out a bar to a line, as a musician reads them.
+// clang-format off
 namespace {
 
 // General MIDI percussion keys.
@@ -158,3 +160,4 @@ Loop DrumComposer::jazz() {
     d.hit(7, 2.0, pedalHat, 70, 0.5);
     return d.loop("Jazz_Drums");
 }
+// clang-format on

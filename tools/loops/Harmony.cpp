@@ -33,15 +33,19 @@ int Harmony::nearest(int pc, int near) {
     return near - below <= below + 12 - near ? below : below + 12;
 }
 
-int Harmony::tone(int bar, int index, int near) { return nearest(chordAt(bar).tones[static_cast<size_t>(index & 3)], near); }
+int Harmony::tone(int bar, int index, int near) {
+    return nearest(chordAt(bar).tones[static_cast<size_t>(index & 3)], near);
+}
 
 int Harmony::step(int key, int steps) {
     while (steps > 0) {
-        do ++key; while (!inKey(key));
+        do ++key;
+        while (!inKey(key));
         --steps;
     }
     while (steps < 0) {
-        do --key; while (!inKey(key));
+        do --key;
+        while (!inKey(key));
         ++steps;
     }
     return key;
@@ -49,7 +53,8 @@ int Harmony::step(int key, int steps) {
 
 std::vector<int> Harmony::closeVoicing(int bar, int count, int top) {
     std::vector<int> keys;
-    for (int i = 0; i < count && i < 4; ++i) keys.push_back(top - pitchClass(top - chordAt(bar).tones[static_cast<size_t>(i)]));
+    for (int i = 0; i < count && i < 4; ++i)
+        keys.push_back(top - pitchClass(top - chordAt(bar).tones[static_cast<size_t>(i)]));
     std::sort(keys.begin(), keys.end());
     return keys;
 }

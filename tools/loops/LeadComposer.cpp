@@ -5,6 +5,8 @@
 #include "Dice.h"
 #include "Harmony.h"
 
+// The scores are laid out a bar to a line, as a musician reads them.
+// clang-format off
 namespace {
 
 // General MIDI programs.
@@ -161,3 +163,4 @@ Loop LeadComposer::countryBanjo() {
     }
     return {"Country_Banjo", LoopKind::lead, {banjoTrack}};
 }
+// clang-format on

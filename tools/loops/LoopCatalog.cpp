@@ -6,9 +6,10 @@
 
 std::vector<Loop> LoopCatalog::all() {
     return {
-        DrumComposer::country(),      DrumComposer::funk(),          DrumComposer::hipHop(),    DrumComposer::jazz(),
-        BassComposer::country(),      BassComposer::funk(),          BassComposer::hipHop(),    BassComposer::jazz(),
-        LeadComposer::funkGuitar(),   LeadComposer::funkSaxophone(), LeadComposer::hipHopSynth(), LeadComposer::jazzHorn(),
+        DrumComposer::country(),       DrumComposer::funk(),        DrumComposer::hipHop(),
+        DrumComposer::jazz(),          BassComposer::country(),     BassComposer::funk(),
+        BassComposer::hipHop(),        BassComposer::jazz(),        LeadComposer::funkGuitar(),
+        LeadComposer::funkSaxophone(), LeadComposer::hipHopSynth(), LeadComposer::jazzHorn(),
         LeadComposer::countryBanjo(),
     };
 }

@@ -24,12 +24,14 @@ double db(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
 
 }  // namespace
 
-std::vector<float> LoopMaster::fold(const std::vector<float>& rendered, long firstFrame, long loopFrames, int channels) {
+std::vector<float> LoopMaster::fold(const std::vector<float>& rendered, long firstFrame, long loopFrames,
+                                    int channels) {
     std::vector<float> loop(static_cast<size_t>(loopFrames * channels), 0.0f);
     const long frames = static_cast<long>(rendered.size()) / channels;
     for (long f = 0; f < frames; ++f) {
         const long at = (((f + firstFrame) % loopFrames) + loopFrames) % loopFrames;
-        for (int c = 0; c < channels; ++c) loop[static_cast<size_t>(at * channels + c)] += rendered[static_cast<size_t>(f * channels + c)];
+        for (int c = 0; c < channels; ++c)
+            loop[static_cast<size_t>(at * channels + c)] += rendered[static_cast<size_t>(f * channels + c)];
     }
     return loop;
 }
@@ -57,7 +59,8 @@ std::vector<std::int16_t> LoopMaster::toPcm16(const std::vector<float>& samples,
     return pcm;
 }
 
-bool LoopMaster::writeAiff(const std::string& path, const std::vector<std::int16_t>& samples, int channels, int sampleRate, std::string& error) {
+bool LoopMaster::writeAiff(const std::string& path, const std::vector<std::int16_t>& samples, int channels,
+                           int sampleRate, std::string& error) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;

@@ -25,5 +25,6 @@ public:
     // Rounded to 16 bits after the gain; the levels measured on the rounded samples.
     static std::vector<std::int16_t> toPcm16(const std::vector<float>& samples, double gainDb, Levels& levels);
     // Writes AIFF, 16-bit; through a temporary file, so a failed write leaves no half file.
-    static bool writeAiff(const std::string& path, const std::vector<std::int16_t>& samples, int channels, int sampleRate, std::string& error);
+    static bool writeAiff(const std::string& path, const std::vector<std::int16_t>& samples, int channels,
+                          int sampleRate, std::string& error);
 };

@@ -127,13 +127,15 @@ std::vector<MidiEvent> eventsOf(const Loop& loop, const std::map<NoteKind, long>
     std::vector<MidiEvent> events;
     for (const Track& track : loop.tracks) {
         std::vector<NoteEvent> notes = track.notes;
-        std::stable_sort(notes.begin(), notes.end(), [](const NoteEvent& a, const NoteEvent& b) { return a.beat < b.beat; });
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const NoteEvent& a, const NoteEvent& b) { return a.beat < b.beat; });
         std::vector<long> starts(notes.size()), ends(notes.size());
         std::map<int, size_t> lastOfKey;
         for (size_t i = 0; i < notes.size(); ++i) {
             const long leadIn = leadIns.at({track.channel, notes[i].key, notes[i].velocity});
             starts[i] = nearestBlockEdge(LoopRenderer::exactFrame(notes[i].beat) - leadIn);
-            ends[i] = std::max(starts[i] + blockFrames, nearestBlockEdge(LoopRenderer::exactFrame(notes[i].beat + notes[i].length) - leadIn));
+            ends[i] = std::max(starts[i] + blockFrames,
+                               nearestBlockEdge(LoopRenderer::exactFrame(notes[i].beat + notes[i].length) - leadIn));
             const auto last = lastOfKey.find(notes[i].key);
             if (last != lastOfKey.end()) ends[last->second] = std::min(ends[last->second], starts[i]);
             lastOfKey[notes[i].key] = i;

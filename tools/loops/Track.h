@@ -5,9 +5,9 @@
 // One note of a track, in beats from the loop's start.
 struct NoteEvent {
     double beat;
-    int key;       // MIDI key; on a drum kit the instrument
-    int velocity;  // 1..127
-    double length; // beats until the note is released
+    int key;        // MIDI key; on a drum kit the instrument
+    int velocity;   // 1..127
+    double length;  // beats until the note is released
 };
 
 // One instrument of a loop: a General MIDI program (or a kit of bank 128 on the drum channel)

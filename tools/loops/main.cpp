@@ -28,7 +28,8 @@ Outcome make(const Loop& loop, const LoopRenderer& renderer, const std::string& 
     const std::vector<float> folded = LoopMaster::fold(rendered.samples, rendered.firstFrame, loopFrames, channels);
     const double gain = LoopMaster::gainDb(folded, LoopCatalog::targetRmsDb(loop.kind), LoopCatalog::peakCeilingDb);
     const auto pcm = LoopMaster::toPcm16(folded, gain, outcome.levels);
-    outcome.ok = LoopMaster::writeAiff(directory + "/" + loop.name + ".aif", pcm, channels, LoopRenderer::sampleRate, outcome.error);
+    outcome.ok = LoopMaster::writeAiff(directory + "/" + loop.name + ".aif", pcm, channels, LoopRenderer::sampleRate,
+                                       outcome.error);
     return outcome;
 }
 
