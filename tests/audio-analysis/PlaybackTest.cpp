@@ -107,6 +107,12 @@ TEST(AudioAnalysisPlayback, FindsWhereALoopStartsUnderAnotherOne) {
     addAt(recording, loop, frames(1.2345), 0, long(loop.size()), 0.5f);
     EXPECT_NEAR(findStart(recording, loop, rate, 0.5, 2.0), 1.2345, 1.0 / rate);
     EXPECT_LT(findStart(recording, music(frames(4.0), 99), rate, 0.5, 2.0), 0.0) << "a sound that is not there";
+
+    // A start that came in late, its first 150 ms not heard: placed from a piece past them.
+    std::vector<float> late(size_t(frames(6.0)), 0.0f);
+    addAt(late, other, 0, 0, long(other.size()), 0.8f);
+    addAt(late, loop, frames(1.2345 + 0.15), frames(0.15), long(loop.size()), 0.5f);
+    EXPECT_NEAR(findStart(late, loop, rate, 0.5, 2.0, 2.0, 0.3, 0.25), 1.2345, 1.0 / rate);
 }
 
 // A loop that plays from its start, jumps back (with a short cross-fade, as the engine

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr double kBeat = 0.5;
     static constexpr int kRate = 48000;
+    // What a beat step starts or moves is heard this long after the beat's moment: the grid
+    // of the mix lies this far after the beats the frame loop counts.
+    static constexpr double kLatency = 0.04;
 
     explicit MixSession(const std::string& name)
         : work(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))), hands(xvfb.display) {
@@ -74,14 +79,33 @@ public:
         if (!early) return -1.0;
         return audioanalysis::findStart(early->mono(), loop, kRate, 0.0, early->seconds() - 0.7, 0.6);
     }
-    // Where the mix's clock stands against the test's: the file as written so far ends now.
-    // The writer drains the audio every 20 ms, so this is good to a few tens of ms.
+    // Where the mix's clock stands against the test's. The file's end lags the mix by up to
+    // the writer's 20 ms between writes and runs ahead of it by at most one rendered block
+    // (1.3 ms), so its length is read every millisecond for a while: the smallest lag seen,
+    // just after a write, places the mix to a millisecond or two.
     void learnClock() {
-        const std::optional<audioanalysis::AudioBuffer> sofar = audioanalysis::AudioBuffer::read(wav.string());
-        const Clock::time_point now = Clock::now();
-        if (sofar)
-            wavZero =
-                now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sofar->seconds()));
+        // The header's length: a file read whole between two equal sizes holds 4 bytes a frame
+        // after it.
+        std::error_code error;
+        double header = -1.0;
+        for (int tries = 0; tries < 20 && header < 0.0; ++tries) {
+            const auto before = std::filesystem::file_size(wav, error);
+            const std::optional<audioanalysis::AudioBuffer> sofar = audioanalysis::AudioBuffer::read(wav.string());
+            const auto after = std::filesystem::file_size(wav, error);
+            if (sofar && !error && before == after) header = double(after) - double(sofar->frames) * 4.0;
+        }
+        if (header < 0.0) return;
+        Clock::time_point zero = Clock::time_point::max();
+        for (const Clock::time_point until = Clock::now() + std::chrono::milliseconds(150); Clock::now() < until;) {
+            const auto size = std::filesystem::file_size(wav, error);
+            const Clock::time_point now = Clock::now();
+            if (!error) zero = std::min(zero, now - span((double(size) - header) / 4.0 / kRate));
+            kitchenRun::pause(0.001);
+        }
+        if (zero != Clock::time_point::max()) wavZero = zero;
+    }
+    static Clock::duration span(double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
     // The moment t in the mix's time.
     double inMix(Clock::time_point t) const { return std::chrono::duration<double>(t - wavZero).count(); }
@@ -92,6 +116,15 @@ public:
         const double earliest = now() + lead;
         const double beats = std::ceil((earliest - origin) / kBeat - phase);
         kitchenRun::pause(origin + (beats + phase) * kBeat - now());
+    }
+    // Holds the frame loop up over the step of the beat heard at `beat` (mix time): from 30 ms
+    // before the beat the frame loop counts, so that a busy machine's slow start of the hold
+    // still comes before the step, until `past` seconds after it. The mix time the hold ended.
+    double holdStep(double beat, double past) {
+        const double counted = beat - kLatency;
+        kitchenRun::pause(counted - 0.03 - now());
+        EXPECT_TRUE(instrument->stallMainThread(counted + past - now())) << "the frame loop could not be held";
+        return now();
     }
     // Escape, then the whole mix.
     std::optional<audioanalysis::AudioBuffer> finish() {

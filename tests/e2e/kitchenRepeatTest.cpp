@@ -88,8 +88,8 @@ audioanalysis::Match placeOf(const std::vector<float>& mix, const std::vector<fl
     return m;
 }
 
-// The performance, heard; with `stalled` > 0 the frame loop is held up that long from 10 ms
-// before the beat of every jump.
+// The performance, heard; with `stalled` > 0 the frame loop is held up over the step of every
+// jump, until that long past the beat it counts.
 void repeatOnOneGrid(const std::string& name, double stalled) {
     MixSession session(name);
     ASSERT_FALSE(session.xvfb.display.empty()) << "Xvfb did not start";
@@ -133,10 +133,8 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
         held = q.to;
         const double firstJump = MixSession::beatAfter(set, start) + (q.beats - 1) * kBeat;
         const double lastJump = firstJump + (q.jumps - 1) * q.beats * kBeat;
-        for (double jump = firstJump; stalled > 0.0 && jump <= lastJump; jump += q.beats * kBeat) {
-            kitchenRun::pause(jump - 0.01 - session.now());
-            EXPECT_TRUE(session.instrument->stallMainThread(stalled)) << "the frame loop could not be held";
-        }
+        for (double jump = firstJump; stalled > 0.0 && jump <= lastJump; jump += q.beats * kBeat)
+            session.holdStep(jump, stalled);
         kitchenRun::pause(lastJump + kBeat - session.now());
     }
     const double released = session.now();
@@ -188,11 +186,11 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
                 target = moment - offset;
                 ::testing::Test::RecordProperty(name + "_place_after_setting_ms",
                                                 std::to_string((target - placeAtSet) * 1000.0));
-                // The move's last step comes 10 ms before it returns, the frame takes it in after
-                // that, and the test's clock is good to a few tens of ms: from 10 ms before to 50 ms
-                // after the test's moment on these machines, more when a busy machine holds the
-                // frame up. The place at the beat before the setting would lie at least 130 ms
-                // before, the one at the beat after at least 200 ms after.
+                // The move's last step comes 10 ms before it returns and the frame takes it in
+                // after that: 5 to 12 ms before the test's moment on an idle machine, later when
+                // a busy machine holds the frame up. The place at the beat before the setting
+                // would lie at least 130 ms before, the one at the beat after at least 200 ms
+                // after.
                 EXPECT_NEAR(target - placeAtSet, 0.06, 0.10)
                     << "the place it jumps back to lies " << (target - placeAtSet) * 1000.0
                     << " ms after the loop's place when the move was done, against 60 +- 100 ms";
@@ -244,8 +242,8 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
     repeatOnOneGrid("kitchen-repeat", 0.0);
 }
 
-// Frames held up before every jump's beat, by less than the engine's latency for what a beat
+// Frames held up over every jump's beat, by less than the engine's latency for what a beat
 // step moves: the jumps still land on their beats.
-TEST(KitchenRepeat, JumpsMadeByLateFramesStillLandOnTheirBeats) { repeatOnOneGrid("kitchen-repeat-late", 0.025); }
+TEST(KitchenRepeat, JumpsMadeByLateFramesStillLandOnTheirBeats) { repeatOnOneGrid("kitchen-repeat-late", 0.015); }
 
 }  // namespace

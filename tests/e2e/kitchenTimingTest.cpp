@@ -66,18 +66,25 @@ void expectOnOneGrid(const std::vector<Onset>& onsets) {
                 << " s are not a whole number of beats apart";
 }
 
-// How much of the mix is the loop playing under `offset`: their correlation over the 400 ms
-// from t.
-double presence(const std::vector<float>& mix, const std::vector<float>& loop, int rate, double t, double offset) {
-    const long n = rate * 2 / 5;
+// How much of the mix is the loop playing under `offset`: their correlation over the `length`
+// seconds from t.
+double presence(const std::vector<float>& mix, const std::vector<float>& loop, int rate, double t, double offset,
+                double length = 0.4) {
+    const long n = std::lround(length * rate);
     const long at = std::lround(t * rate);
     return audioanalysis::correlationAt(mix, at, loop, at - std::lround(offset * rate), n);
 }
 
-// How long the frame loop is held up just before the beat that starts each timed loop: the
-// bass, the saxophone, the hip-hop drums, the funk and jazz drums that replace others, and
-// the bass starting again (0: not held).
+// How far past the beat it counts the frame loop is held up, at the beat that starts each
+// timed loop: the bass, the saxophone, the hip-hop drums, the funk and jazz drums that
+// replace others, and the bass starting again (0: not held).
 using Stalls = std::array<double, 6>;
+
+// A drop and, when the frame loop was held up over the beat after it, the end of the hold.
+struct Drop {
+    double at;
+    double heldUntil;
+};
 
 // The performance, heard: every start on one grid of beats, the replaced loops gone.
 void playOnOneGrid(const std::string& name, const Stalls& stalls) {
@@ -97,36 +104,30 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
     const double clock = session.startClock(KitchenMap::kDrums, 0, {600, 150}, countryDrums);
     ASSERT_GE(clock, 0.0) << "the first loop is not heard";
 
-    // Each timed drop: the copy is dragged over its pot and let go at a moment of the beat.
-    // A held-up frame loop is held from 10 ms before the beat.
-    auto stall = [&](double seconds) {
-        if (seconds <= 0.0) return;
-        session.waitForPhase(clock, 0.98);
-        EXPECT_TRUE(session.instrument->stallMainThread(seconds)) << "the frame loop could not be held";
-    };
-    auto dropAt = [&](int kind, int leaf, Point to, double phase, double stalled) {
+    // Each timed drop: the copy is dragged over its pot and let go at a moment of the beat,
+    // and the step of the next beat held up by `late`.
+    auto dropAt = [&](int kind, int leaf, Point to, double phase, double late) {
         EXPECT_TRUE(hands.dropLoop(kind, leaf, to, false));
         session.waitForPhase(clock, phase);
         EXPECT_TRUE(hands.release());
         const double dropped = session.now();
-        stall(stalled);
-        return dropped;
+        return Drop{dropped, late > 0.0 ? session.holdStep(MixSession::beatAfter(dropped, clock), late) : -1.0};
     };
-    const double bassDropped = dropAt(KitchenMap::kBass, 0, {420, 170}, 0.3, stalls[0]);
+    const Drop bassDrop = dropAt(KitchenMap::kBass, 0, {420, 170}, 0.3, stalls[0]);
     kitchenRun::pause(0.3);
     // Pan half way to stovetop 1: both pots half in view, both at half gain.
     ASSERT_TRUE(hands.drag({{100, 600}, {612, 600}}));
     kitchenRun::pause(0.2);
     const Point pot1 = KitchenMap::pot(1, 0.5), pot0 = KitchenMap::pot(0, 0.5);
-    const double saxDropped = dropAt(KitchenMap::kLead, 1, KitchenMap::offset(pot1, 120, 0), 0.15, stalls[1]);
-    const double hipHopDropped = dropAt(KitchenMap::kDrums, 2, KitchenMap::offset(pot1, 30, -56), 0.4, stalls[2]);
+    const Drop saxDrop = dropAt(KitchenMap::kLead, 1, KitchenMap::offset(pot1, 120, 0), 0.15, stalls[1]);
+    const Drop hipHopDrop = dropAt(KitchenMap::kDrums, 2, KitchenMap::offset(pot1, 30, -56), 0.4, stalls[2]);
     // Newer drum loops in both pots: each replaces the older one at its next beat.
-    const double funkDropped = dropAt(KitchenMap::kDrums, 1, KitchenMap::offset(pot0, -124, -56), 0.25, stalls[3]);
-    const double jazzDropped = dropAt(KitchenMap::kDrums, 3, KitchenMap::offset(pot1, 150, 74), 0.35, stalls[4]);
+    const Drop funkDrop = dropAt(KitchenMap::kDrums, 1, KitchenMap::offset(pot0, -124, -56), 0.25, stalls[3]);
+    const Drop jazzDrop = dropAt(KitchenMap::kDrums, 3, KitchenMap::offset(pot1, 150, 74), 0.35, stalls[4]);
     // Until the bass has reached its end and started again, and two seconds of it are heard.
-    const double bassStart = MixSession::beatAfter(bassDropped, clock);
+    const double bassStart = MixSession::beatAfter(bassDrop.at, clock);
     kitchenRun::pause(bassStart + 16.0 - kBeat / 2 - session.now());
-    stall(stalls[5]);
+    const double bassHeldUntil = stalls[5] > 0.0 ? session.holdStep(bassStart + 16.0, stalls[5]) : -1.0;
     kitchenRun::pause(bassStart + 16.0 + kBeat + 2.2 - session.now());
 
     const std::optional<AudioBuffer> mix = session.finish();
@@ -134,20 +135,27 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
     const std::vector<float> heard = mix->mono();
     ASSERT_EQ(mix->sampleRate, rate);
 
-    // Each loop starts at the first beat after it was let go.
-    auto startOf = [&](const std::vector<float>& loop, double dropped) {
-        const double start =
-            audioanalysis::findStart(heard, loop, rate, dropped - 0.1, dropped + kBeat + 0.3, 2.0, kHeard);
-        EXPECT_NEAR(start, MixSession::beatAfter(dropped, clock), kBeat / 4) << "dropped at " << dropped << " s";
+    // Each loop starts at the first beat after it was let go. A start whose step was held up
+    // comes in part-way through its first beat: it is placed by a piece of the loop from
+    // after the hold, since the loop's first notes are not there to place it (a bass note's
+    // waveform alone matches as well a period or two off).
+    auto placeStart = [&](const std::vector<float>& loop, double beat, double heldUntil, double from, double to) {
+        const double skip = heldUntil > 0.0 ? std::max(0.0, heldUntil + 0.1 - beat) : 0.0;
+        return audioanalysis::findStart(heard, loop, rate, from, to, 2.0, kHeard, skip);
+    };
+    auto startOf = [&](const std::vector<float>& loop, const Drop& drop) {
+        const double beat = MixSession::beatAfter(drop.at, clock);
+        const double start = placeStart(loop, beat, drop.heldUntil, drop.at - 0.1, drop.at + kBeat + 0.3);
+        EXPECT_NEAR(start, beat, kBeat / 4) << "dropped at " << drop.at << " s";
         return start;
     };
-    const double bass = startOf(countryBass, bassDropped);
-    const double sax = startOf(saxophone, saxDropped);
-    const double hipHop = startOf(hipHopDrums, hipHopDropped);
-    const double funk = startOf(funkDrums, funkDropped);
-    const double jazz = startOf(jazzDrums, jazzDropped);
+    const double bass = startOf(countryBass, bassDrop);
+    const double sax = startOf(saxophone, saxDrop);
+    const double hipHop = startOf(hipHopDrums, hipHopDrop);
+    const double funk = startOf(funkDrums, funkDrop);
+    const double jazz = startOf(jazzDrums, jazzDrop);
     // A loop that has reached its end starts again, from its beginning, at a beat.
-    const double bassAgain = audioanalysis::findStart(heard, countryBass, rate, bass + 15.9, bass + 17.0, 2.0, kHeard);
+    const double bassAgain = placeStart(countryBass, bass + 32 * kBeat, bassHeldUntil, bass + 15.9, bass + 17.0);
     ASSERT_GT(bassAgain, 0.0) << "the bass did not start again";
     ::testing::Test::RecordProperty("bass_cycle_beats", std::to_string((bassAgain - bass) / kBeat));
     // Its file is 32 beats long: it starts again at the 32nd beat, not a beat after.
@@ -160,19 +168,42 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
                      {"jazz_drums_replacing_in_pot_1", jazz},
                      {"bass_again", bassAgain}});
 
-    // The replaced loops are heard up to the new loop's start, and not after it.
-    auto expectReplaced = [&](const char* what, const std::vector<float>& old, double oldStart, double newStart) {
+    // A step held up well past the engine's latency comes in when it runs, not at its beat:
+    // the loop is silent through the hold and heard after it. This also tells that the hold
+    // did keep the step from running before it.
+    auto expectEnteredLate = [&](const char* what, const std::vector<float>& loop, double start, double heldUntil) {
+        if (heldUntil - start < 0.08) return;
+        const double held = presence(heard, loop, rate, start + 0.005, start, heldUntil - start - 0.015);
+        const double after = presence(heard, loop, rate, heldUntil + 0.08, start, 0.3);
+        ::testing::Test::RecordProperty(std::string(what) + "_while_held", std::to_string(held));
+        ::testing::Test::RecordProperty(std::string(what) + "_after_hold", std::to_string(after));
+        EXPECT_LT(held, 0.5 * after) << what << " is heard before the step held up " << (heldUntil - start) * 1000.0
+                                     << " ms past its beat ran";
+    };
+    expectEnteredLate("saxophone", saxophone, sax, saxDrop.heldUntil);
+    expectEnteredLate("funk_drums", funkDrums, funk, funkDrop.heldUntil);
+    expectEnteredLate("bass_again", countryBass, bassAgain, bassHeldUntil);
+
+    // The replaced loops are heard up to the new loop's start, and not after it. A step held
+    // up past its beat stops the old loop when it runs, as the new one comes in: the old one is
+    // gone a frame or two after the hold. The drum loops share one kit, so the window ends
+    // before the next beat, where another pot's drums strike what the old loop would.
+    auto expectReplaced = [&](const char* what, const std::vector<float>& old, double oldStart, double newStart,
+                              const Drop& drop) {
+        const double gone = std::max(newStart + 0.01, drop.heldUntil + 0.08);
+        const double length = std::min(0.4, newStart + kBeat - 0.03 - gone);
         const double before = presence(heard, old, rate, newStart - 0.45, oldStart);
-        const double after = presence(heard, old, rate, newStart + 0.01, oldStart);
+        const double after = presence(heard, old, rate, gone, oldStart, length);
         ::testing::Test::RecordProperty(std::string(what) + "_before", std::to_string(before));
         ::testing::Test::RecordProperty(std::string(what) + "_after", std::to_string(after));
-        // A 0.4 s window under three other loops tells presence from absence only roughly
-        // (absent loops score up to about 0.08, present ones down to about 0.1), so the test
-        // asks for a clear fall at the new loop's start rather than a level before it.
-        EXPECT_LT(after, 0.5 * before) << what;
+        // A window under three other loops tells presence from absence only roughly (absent
+        // loops score up to about 0.08, present ones down to about 0.1), so the test asks for
+        // a clear fall at the new loop's start rather than a level before it.
+        EXPECT_LT(after, 0.5 * before) << what << ", heard over " << length * 1000.0 << " ms from "
+                                       << (gone - newStart) * 1000.0 << " ms after the new loop's start";
     };
-    expectReplaced("country_drums", countryDrums, clock, funk);
-    expectReplaced("hiphop_drums", hipHopDrums, hipHop, jazz);
+    expectReplaced("country_drums", countryDrums, clock, funk, funkDrop);
+    expectReplaced("hiphop_drums", hipHopDrums, hipHop, jazz, jazzDrop);
 }
 
 TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAnother) {
@@ -183,7 +214,7 @@ TEST(KitchenTiming, LoopsDroppedIntoPotsStartOnTheBeatsOfOneClockAndReplaceOneAn
 // starts (40 ms), the start still lands on its beat; held up by more, it enters its loop as
 // far in as it is late, still on the grid.
 TEST(KitchenTiming, LoopsStartedByLateFramesStillLieOnTheGrid) {
-    playOnOneGrid("kitchen-timing-late", {0.03, 0.12, 0.02, 0.2, 0.06, 0.15});
+    playOnOneGrid("kitchen-timing-late", {0.02, 0.13, 0.01, 0.16, 0.06, 0.15});
 }
 
 }  // namespace

@@ -271,11 +271,12 @@ double findJump(const std::vector<float>& rec, const std::vector<float>& ref, in
 }
 
 double findStart(const std::vector<float>& rec, const std::vector<float>& ref, int rate, double earliest, double latest,
-                 double pieceSeconds, double minScore) {
-    const size_t length = std::min(ref.size(), static_cast<size_t>(std::lround(pieceSeconds * rate)));
-    const std::vector<float> piece(ref.begin(), ref.begin() + static_cast<long>(length));
-    const Match m = bestMatch(piece, rec, std::lround(earliest * rate), std::lround(latest * rate));
-    return m.at >= 0 && m.score >= minScore ? double(m.at) / rate : -1.0;
+                 double pieceSeconds, double minScore, double skipSeconds) {
+    const long skip = std::min(static_cast<long>(ref.size()), std::max(0L, std::lround(skipSeconds * rate)));
+    const long length = std::min(static_cast<long>(ref.size()) - skip, std::lround(pieceSeconds * rate));
+    const std::vector<float> piece(ref.begin() + skip, ref.begin() + skip + length);
+    const Match m = bestMatch(piece, rec, std::lround(earliest * rate) + skip, std::lround(latest * rate) + skip);
+    return m.at >= 0 && m.score >= minScore ? double(m.at - skip) / rate : -1.0;
 }
 
 }  // namespace audioanalysis

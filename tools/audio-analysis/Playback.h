@@ -49,9 +49,10 @@ double findJump(const std::vector<float>& recording, const std::vector<float>& r
                 double to, double offsetBefore, double offsetAfter, double fadeSeconds);
 
 // The moment the reference starts playing from its beginning, searched in [earliest, latest]
-// (seconds of the recording), from its first `pieceSeconds`; negative when it is not found
-// with a correlation of at least `minScore`.
+// (seconds of the recording), from its `pieceSeconds` that begin `skipSeconds` in (past a
+// beginning that is not heard); negative when it is not found with a correlation of at
+// least `minScore`.
 double findStart(const std::vector<float>& recording, const std::vector<float>& reference, int rate, double earliest,
-                 double latest, double pieceSeconds = 2.0, double minScore = 0.3);
+                 double latest, double pieceSeconds = 2.0, double minScore = 0.3, double skipSeconds = 0.0);
 
 }  // namespace audioanalysis
