@@ -192,13 +192,16 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
                               const Drop& drop) {
         const double gone = std::max(newStart + 0.01, drop.heldUntil + 0.08);
         const double length = std::min(0.4, newStart + kBeat - 0.03 - gone);
-        const double before = presence(heard, old, rate, newStart - 0.45, oldStart);
+        // Up to two beats before: a drum loop's level in the mix varies with the strokes a
+        // shorter window holds (0.10 to 0.48 over 0.4 s).
+        const double heldFor = std::min(1.0, newStart - oldStart - 0.1);
+        const double before = presence(heard, old, rate, newStart - 0.05 - heldFor, oldStart, heldFor);
         const double after = presence(heard, old, rate, gone, oldStart, length);
         ::testing::Test::RecordProperty(std::string(what) + "_before", std::to_string(before));
         ::testing::Test::RecordProperty(std::string(what) + "_after", std::to_string(after));
         // A window under three other loops tells presence from absence only roughly (absent
-        // loops score up to about 0.08, present ones down to about 0.1), so the test asks for
-        // a clear fall at the new loop's start rather than a level before it.
+        // loops score up to about 0.08), so the test asks for a clear fall at the new loop's
+        // start rather than a level before it.
         EXPECT_LT(after, 0.5 * before) << what << ", heard over " << length * 1000.0 << " ms from "
                                        << (gone - newStart) * 1000.0 << " ms after the new loop's start";
     };
