@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AudioBuffer.h"
+#include "Correlator.h"
 #include "KitchenMap.h"
 #include "Performer.h"
 #include "Playback.h"
@@ -61,6 +62,14 @@ public:
     }
     // The first beat of the grid through `origin` after the moment t.
     static double beatAfter(double t, double origin) { return origin + std::ceil((t - origin) / kBeat) * kBeat; }
+    // How well the mix over [t, t + length) (seconds) fits the loop played under `offset`:
+    // the loop's place at t is t - offset. Their normalised correlation.
+    static double fit(const std::vector<float>& mix, const std::vector<float>& loop, double t, double length,
+                      double offset) {
+        const long at = std::lround(t * kRate);
+        return audioanalysis::correlationAt(mix, at, loop, at - std::lround(offset * kRate),
+                                            std::lround(length * kRate));
+    }
     // A loop file as the engine plays it: its channels averaged, at the mix's rate.
     static std::vector<float> loopFile(const std::string& name) {
         const std::string path = std::string(KITCHEN_DATA_FOLDER) + "/sound/" + name + ".aif";

@@ -70,12 +70,6 @@ double offsetAt(const std::vector<Stretch>& stretches, double t) {
     return offset;
 }
 
-// How well the mix over [t, t + length) fits the loop played under `offset`.
-double fit(const std::vector<float>& mix, const std::vector<float>& loop, double t, double length, double offset) {
-    const long at = std::lround(t * kRate);
-    return audioanalysis::correlationAt(mix, at, loop, at - std::lround(offset * kRate), std::lround(length * kRate));
-}
-
 // The offset under which the mix plays the loop over [t, t + length), searched in [low, high].
 audioanalysis::Match placeOf(const std::vector<float>& mix, const std::vector<float>& loop, double t, double length,
                              double low, double high) {
@@ -177,8 +171,8 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
                     : placeOf(mix, saxophone, due + kSettled, window, due - target - leeway, due - target + leeway);
             ASSERT_GE(found.at, 0);
             const double offset = double(found.at) / kRate;
-            const double jumped = fit(mix, saxophone, due + kSettled, window, offset);
-            const double stayed = fit(mix, saxophone, due + kSettled, window, stay);
+            const double jumped = MixSession::fit(mix, saxophone, due + kSettled, window, offset);
+            const double stayed = MixSession::fit(mix, saxophone, due + kSettled, window, stay);
             const double near = audioanalysis::findSwitch(mix, saxophone, kRate, due - 0.06, due + 0.08, stay, offset);
             const double moment =
                 audioanalysis::findJump(mix, saxophone, kRate, near - 0.008, near + 0.008, stay, offset, kJumpFade);
@@ -213,7 +207,7 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
         // Between the jumps, and before the first, the loop goes on: at every beat the mix
         // fits the schedule.
         for (double beat = MixSession::beatAfter(set, start); beat < until; beat += kBeat) {
-            const double f = fit(mix, saxophone, beat + kSettled, 0.2, offsetAt(played, beat + kSettled));
+            const double f = MixSession::fit(mix, saxophone, beat + kSettled, 0.2, offsetAt(played, beat + kSettled));
             EXPECT_GE(f, kPlays) << "at the beat at " << beat << " s";
         }
     }

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "AudioBuffer.h"
-#include "Correlator.h"
 #include "MixSession.h"
 #include "KitchenMap.h"
 #include "Performer.h"
@@ -64,15 +63,6 @@ void expectOnOneGrid(const std::vector<Onset>& onsets) {
             EXPECT_LE(std::fabs(MixSession::offBeat(onsets[j].at, onsets[i].at)), kOnBeat)
                 << onsets[i].what << " at " << onsets[i].at << " s and " << onsets[j].what << " at " << onsets[j].at
                 << " s are not a whole number of beats apart";
-}
-
-// How much of the mix is the loop playing under `offset`: their correlation over the `length`
-// seconds from t.
-double presence(const std::vector<float>& mix, const std::vector<float>& loop, int rate, double t, double offset,
-                double length = 0.4) {
-    const long n = std::lround(length * rate);
-    const long at = std::lround(t * rate);
-    return audioanalysis::correlationAt(mix, at, loop, at - std::lround(offset * rate), n);
 }
 
 // How far past the beat it counts the frame loop is held up, at the beat that starts each
@@ -173,8 +163,8 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
     // did keep the step from running before it.
     auto expectEnteredLate = [&](const char* what, const std::vector<float>& loop, double start, double heldUntil) {
         if (heldUntil - start < 0.08) return;
-        const double held = presence(heard, loop, rate, start + 0.005, start, heldUntil - start - 0.015);
-        const double after = presence(heard, loop, rate, heldUntil + 0.08, start, 0.3);
+        const double held = MixSession::fit(heard, loop, start + 0.005, heldUntil - start - 0.015, start);
+        const double after = MixSession::fit(heard, loop, heldUntil + 0.08, 0.3, start);
         ::testing::Test::RecordProperty(std::string(what) + "_while_held", std::to_string(held));
         ::testing::Test::RecordProperty(std::string(what) + "_after_hold", std::to_string(after));
         EXPECT_LT(held, 0.5 * after) << what << " is heard before the step held up " << (heldUntil - start) * 1000.0
@@ -195,8 +185,8 @@ void playOnOneGrid(const std::string& name, const Stalls& stalls) {
         // Up to two beats before: a drum loop's level in the mix varies with the strokes a
         // shorter window holds (0.10 to 0.48 over 0.4 s).
         const double heldFor = std::min(1.0, newStart - oldStart - 0.1);
-        const double before = presence(heard, old, rate, newStart - 0.05 - heldFor, oldStart, heldFor);
-        const double after = presence(heard, old, rate, gone, oldStart, length);
+        const double before = MixSession::fit(heard, old, newStart - 0.05 - heldFor, heldFor, oldStart);
+        const double after = MixSession::fit(heard, old, gone, length, oldStart);
         ::testing::Test::RecordProperty(std::string(what) + "_before", std::to_string(before));
         ::testing::Test::RecordProperty(std::string(what) + "_after", std::to_string(after));
         // A window under three other loops tells presence from absence only roughly (absent
