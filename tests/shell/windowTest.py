@@ -4,8 +4,9 @@ is centred, a TUIO cursor sent from here (another process) shows as a disc at it
 datagrams change nothing, a touch release and a click leave the title, releasing 'r' brings it
 back, Escape ends the program.
 
-Usage (inside an X server): windowTest.py KITCHEN_EXECUTABLE LOGO_PNG CORPUS_DIR OUTPUT_DIR
-Screenshots of each step are written as PNG files into OUTPUT_DIR."""
+Usage: windowTest.py KITCHEN_EXECUTABLE LOGO_PNG CORPUS_DIR OUTPUT_DIR
+It starts an X server of its own. Screenshots of each step are written as PNG files into
+OUTPUT_DIR."""
 import os
 import random
 import socket
@@ -131,6 +132,27 @@ def grab_screen():
     return Picture(width, height, bytes(rgb))
 
 
+# ---- the X server ---------------------------------------------------------------------------
+def start_xvfb(log_path):
+    """An Xvfb that takes the first free display itself and names it on a pipe once it accepts
+    clients; DISPLAY is set to it. A server picked by a look at the lock files beforehand can
+    lose its display to another one starting at that moment; a server that loses the race
+    here exits, so a few tries."""
+    for _ in range(3):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                  stderr=open(log_path, "a"))
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as named:
+            number = named.readline().strip()
+        if number:
+            os.environ["DISPLAY"] = ":" + number.decode()
+            return server
+        server.wait()
+    raise AssertionError("Xvfb did not start: " + open(log_path).read()[-2000:])
+
+
 # ---- the program --------------------------------------------------------------------------
 class Program:
     def __init__(self, executable, out_dir):
@@ -239,6 +261,15 @@ def main():
     expected_place = (float(WINDOW[0] // 2) - 0.5 * logo.width, float(WINDOW[1] // 2) - 0.5 * logo.height)
     # Another run of the program (a test of another build, say) may hold the TUIO port a while.
     wait_for("UDP port 3333 to be free", lambda: port_free(TUIO[1]), seconds=120)
+    xvfb = start_xvfb(os.path.join(out_dir, "xvfb.log"))
+    try:
+        return play(executable, logo, expected_place, corpus_dir, out_dir)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def play(executable, logo, expected_place, corpus_dir, out_dir):
     program = Program(executable, out_dir)
     tracker = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     passed = []
