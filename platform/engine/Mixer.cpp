@@ -61,8 +61,10 @@ void Mixer::take(const MixCommand& c) {
     if (c.type == MixCommand::Start) {
         apply(c, 0);
         if (c.slot >= channelCount_) return;
-        voices_[c.slot].startAt = due;
-        voices_[c.slot].timed = true;
+        Voice& v = voices_[c.slot];
+        v.startAt = due;
+        v.timed = true;
+        anchor(v, c.at + kMomentLatencyNs, 0.0);
         return;
     }
     if (due <= rendered_ || timedCount_ == kTimedRoom) return apply(c, due < rendered_ ? rendered_ - due : 0);
@@ -225,9 +227,16 @@ void Mixer::apply(const MixCommand& c, uint64_t late) {
             break;
         case MixCommand::Pause:
             v->paused = c.paused;
+            // A paused voice stands still: its timeline starts again where it resumes.
+            v->anchored = false;
             retarget(*v);
             break;
-        case MixCommand::Frequency: v->step = double(c.frequency) / mixRate_; break;
+        case MixCommand::Frequency:
+            // A sounding voice's timeline goes on from here at the new rate; one still to
+            // start keeps the moment it starts at.
+            if (v->anchored && !v->held && !v->timed && v->startAt <= rendered_) anchor(*v, momentOf(rendered_), v->pos);
+            v->step = double(c.frequency) / mixRate_;
+            break;
         case MixCommand::Loop: v->loop = c.loop; break;
         case MixCommand::Position:
             // Jumping would click: the old place fades out while the new one fades in.
@@ -237,6 +246,10 @@ void Mixer::apply(const MixCommand& c, uint64_t late) {
             }
             v->pos = c.position;
             advance(*v, late);
+            if (c.at != 0)
+                anchor(*v, c.at + kMomentLatencyNs, c.position);
+            else
+                v->anchored = false;
             v->seq = c.seq;
             publish(c.slot, *v);
             break;
@@ -254,6 +267,7 @@ int Mixer::resample(Voice& v, float* left, float* right, int n) {
     const int64_t frames = s.frames;
     const int ch = s.channels;
     const float* data = s.samples.data();
+    const double step = v.step * (1.0 + v.trim);
     for (int i = 0; i < n; ++i) {
         if (frames == 0 || (!v.loop && (v.pos < 0.0 || v.pos >= double(frames)))) return i;
         const double whole = std::floor(v.pos);
@@ -270,7 +284,7 @@ int Mixer::resample(Voice& v, float* left, float* right, int n) {
                 (c == 0 ? left : right)[i] = x;
             }
         }
-        v.pos += v.step;
+        v.pos += step;
         if (v.loop && (v.pos >= double(frames) || v.pos < 0.0)) {
             v.pos = std::fmod(v.pos, double(frames));
             if (v.pos < 0.0) v.pos += double(frames);
@@ -318,18 +332,55 @@ void Mixer::publish(int slot, const Voice& v) {
     published_[slot].store(uint64_t(v.seq) << 32 | at, std::memory_order_release);
 }
 
-// An output that skipped ahead (it stalled and gave up catching up): the time it skipped
-// passes for the sounds too, so that those playing stay on the clock with those to come.
+// An output that skipped ahead (it stalled and gave up catching up): the frame count moves
+// on by the time it skipped, so that the changes waiting keep their moments; the beat lock
+// then moves the playing sounds on by it too.
 void Mixer::skipTo(int64_t blockTime) {
-    const int64_t expected = refTime_ + int64_t(double(rendered_ - refFrame_) * 1e9 / mixRate_);
+    const int64_t expected = momentOf(rendered_);
     if (rendered_ == 0 || blockTime - expected < kSkipNs) return;
-    const uint64_t frames = uint64_t(double(blockTime - expected) * mixRate_ / 1e9);
-    for (int s = 0; s < channelCount_; ++s) {
-        Voice& v = voices_[s];
-        if (v.active && !v.held && !v.fresh && !v.paused && v.startAt <= rendered_) advance(v, frames);
-        tails_[s].voice.active = false;
+    for (int s = 0; s < channelCount_; ++s) tails_[s].voice.active = false;
+    rendered_ += uint64_t(double(blockTime - expected) * mixRate_ / 1e9);
+}
+
+int64_t Mixer::momentOf(uint64_t frame) const {
+    return refTime_ + int64_t(std::llround((double(frame) - double(refFrame_)) * 1e9 / mixRate_));
+}
+
+void Mixer::anchor(Voice& v, int64_t moment, double pos) {
+    v.anchored = true;
+    v.anchorTime = moment;
+    v.anchorPos = pos;
+    v.trim = 0.0;
+}
+
+// Where the timeline says the voice is at this block's moment, against where its frames
+// took it: a device whose clock runs fast or slow, a dropout or an output opened again
+// never moves a loop off the moments it was started and jumped at.
+void Mixer::lock(Voice& v) {
+    const double rate = v.step * mixRate_;  // frames of the sound a second
+    const double length = double(v.sound->frames);
+    if (rate <= 0.0 || length <= 0.0) return;
+    double target = v.anchorPos + double(refTime_ - v.anchorTime) * 1e-9 * rate;
+    double error = target - v.pos;
+    if (v.loop) {
+        error = std::remainder(error, length);
+        target = std::fmod(v.pos + error + length, length);
+    } else if (target < 0.0) {
+        return;
     }
-    rendered_ += frames;
+    const double errorNs = error / rate * 1e9;
+    if (std::fabs(errorNs) > double(kLockJumpNs)) {
+        if (!silent(v)) {
+            startFade(v);
+            fadeIn(v, rampFrames_);
+        }
+        v.pos = target;  // past the end of a sound played once, it ends there
+        v.trim = 0.0;
+        return;
+    }
+    v.trim = std::fabs(errorNs) <= double(kLockDeadNs)
+                 ? 0.0
+                 : std::clamp(kTrimPerSecond * errorNs * 1e-9, -kMaxTrim, kMaxTrim);
 }
 
 void Mixer::render(float* out, unsigned frames, int64_t blockTime) {
@@ -337,6 +388,10 @@ void Mixer::render(float* out, unsigned frames, int64_t blockTime) {
     refFrame_ = rendered_;
     refTime_ = blockTime;
     applyCommands();
+    for (int s = 0; s < channelCount_; ++s) {
+        Voice& v = voices_[s];
+        if (v.active && v.anchored && !v.held && !v.timed && !v.paused && v.startAt <= rendered_) lock(v);
+    }
     Lowpass* filters[kUnitsPerChannel];
     while (frames > 0) {
         applyDue();
@@ -352,6 +407,7 @@ void Mixer::render(float* out, unsigned frames, int64_t blockTime) {
                 v.timed = false;
                 advance(v, rendered_ - v.startAt);
             }
+            if (!v.anchored) anchor(v, momentOf(rendered_), v.pos);
             for (int u = 0; u < v.unitCount; ++u) filters[u] = &units_[v.units[u]];
             if (!mixVoice(v, filters, n)) {
                 v.active = false;

@@ -28,6 +28,14 @@ public:
     static constexpr int64_t kMomentLatencyNs = 40000000;
     // A block whose moment lies this much beyond the last block's end follows a skip.
     static constexpr int64_t kSkipNs = 50000000;
+    // The beat lock. A playing voice's place follows the timeline of its last start or jump,
+    // not the device's frame count: an error beyond kLockDeadNs is taken in by playing up to
+    // kMaxTrim faster or slower (3.5 cents at most), one beyond kLockJumpNs by a faded jump.
+    static constexpr int64_t kLockDeadNs = 100000;
+    static constexpr int64_t kLockJumpNs = 1000000;
+    static constexpr double kMaxTrim = 0.002;
+    // The trim's share of the error taken in each second.
+    static constexpr double kTrimPerSecond = 2.0;
 
     Mixer(int mixRate, int channels, int units);
 
@@ -66,7 +74,13 @@ private:
         uint32_t seq = 0;
         const SoundData* sound = nullptr;
         double pos = 0.0;
-        double step = 1.0;
+        double step = 1.0;   // frames of the sound a frame of the mix, as set
+        double trim = 0.0;   // the beat lock's change of that rate
+        // The timeline: the sound is at anchorPos when the mix's moment is anchorTime
+        // (steady ns of the block line); none until the voice first sounds.
+        bool anchored = false;
+        int64_t anchorTime = 0;
+        double anchorPos = 0.0;
         float volume = 1.0f, pan = 0.5f;
         float gain[2] = {0, 0}, target[2] = {0, 0}, gainStep[2] = {0, 0};
         int rampLeft = 0;
@@ -93,6 +107,9 @@ private:
     void applyDue();
     uint64_t nextDue() const;
     void skipTo(int64_t blockTime);
+    int64_t momentOf(uint64_t frame) const;
+    void anchor(Voice& voice, int64_t moment, double pos);
+    void lock(Voice& voice);
     static void advance(Voice& voice, uint64_t frames);
     Voice* voiceOf(const MixCommand& c);
     void startFade(const Voice& voice);

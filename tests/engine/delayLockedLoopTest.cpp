@@ -1,6 +1,7 @@
 // The device's clock: callbacks that a sound server hands out in bursts come out on a steady
 // line, at the device's own (slightly off) rate once followed for a while; the wander of the
-// times a server reports does not move the line; a dropout starts it afresh.
+// times a server reports does not move the line; a step of the device's timing moves it at
+// once; a long silence starts it afresh.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,10 +45,10 @@ TEST(DelayLockedLoop, BurstsComeOutOnASteadyLineAtTheDevicesRate) {
 // heard on the nominal line, which loops started seconds apart must keep to.
 TEST(DelayLockedLoop, TheServersWanderingDelayDoesNotMoveTheLine) {
     engine::DelayLockedLoop clock(kPeriod);
-    const int second = int(1e9 / kPeriod);
+    const int second = int(engine::DelayLockedLoop::kSettleSeconds * 1e9 / kPeriod);
     double worstRaw = 0.0, worstSmoothed = 0.0;
     double first = 0.0;
-    for (int k = 0; k < 12 * second; ++k) {
+    for (int k = 0; k < second + int(11e9 / kPeriod); ++k) {
         const double heard = double(k) * kPeriod;
         const double wander = 1e-3 * std::fmod(heard, 3e9) - 1.5e6;
         const int64_t call = burstyCall(k, 0.0) + int64_t(wander);
@@ -60,6 +61,25 @@ TEST(DelayLockedLoop, TheServersWanderingDelayDoesNotMoveTheLine) {
     }
     EXPECT_GT(worstRaw, 5e6) << "the calls themselves are this far off, in ns";
     EXPECT_LT(worstSmoothed, 0.25e6) << "the smoothed moments are this far off the nominal line over 11 s, in ns";
+    EXPECT_EQ(clock.steps(), 0) << "the wander was taken for a step of the device's timing";
+}
+
+// A dropout that the server filled with silence: every later block is heard 50 ms later.
+// The line follows within a few calls, by the step, and moves no more after it.
+TEST(DelayLockedLoop, AStepOfTheDevicesTimingMovesTheLineAtOnce) {
+    const double step = 50e6;
+    engine::DelayLockedLoop clock(kPeriod);
+    const int settled = int(10e9 / kPeriod), after = engine::DelayLockedLoop::kStepCalls + 4;
+    double before = 0.0, worst = 0.0;
+    for (int k = 0; k < settled + 2000; ++k) {
+        const double shift = k >= settled ? step : 0.0;
+        const double smoothed = double(clock.next(burstyCall(k, 0.0) + int64_t(shift)));
+        if (k == settled - 1) before = smoothed + kPeriod;
+        if (k < settled + after) continue;
+        worst = std::max(worst, std::fabs(smoothed - (before + step + (k - settled) * kPeriod)));
+    }
+    EXPECT_EQ(clock.steps(), 1);
+    EXPECT_LT(worst, 0.5e6) << "ns off the line moved by the step, from " << after << " calls after it";
 }
 
 TEST(DelayLockedLoop, ADropoutStartsItAfresh) {

@@ -127,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(EveryBlockSize, EngineLateMoment,
 
 namespace {
 
-// An output that stalled and skipped ahead hands a block whose moment lies past the last
-// one's end: the playing sound moves on by the skip, so that it keeps to the clock.
+// An output that fell behind or stalled and skipped ahead hands a block whose moment lies
+// past the last one's end: the playing sound moves on by the time missed, so that it keeps
+// to the clock.
 TEST(MixerSkip, APlayingSoundMovesOnByTheTimeAnOutputSkipped) {
     engine::SoundData sound;
     sound.sampleRate = kRate;
@@ -148,11 +149,11 @@ TEST(MixerSkip, APlayingSoundMovesOnByTheTimeAnOutputSkipped) {
     int64_t t = 1000000000;
     for (int i = 0; i < 10; ++i, t += block) mixer.render(out.data(), 64, t);
     EXPECT_EQ(uint32_t(mixer.published(0)), 640u);
-    // A short lateness is no skip; 300 ms is.
+    // 2 ms missed, then 300 ms.
     mixer.render(out.data(), 64, t + 2000000);
-    EXPECT_EQ(uint32_t(mixer.published(0)), 704u);
+    EXPECT_NEAR(double(uint32_t(mixer.published(0))), 704.0 + 0.002 * kRate, 2.0);
     mixer.render(out.data(), 64, t + 2000000 + block + 300000000);
-    EXPECT_NEAR(double(uint32_t(mixer.published(0))), 768.0 + 0.3 * kRate, 2.0);
+    EXPECT_NEAR(double(uint32_t(mixer.published(0))), 768.0 + 0.302 * kRate, 2.0);
 }
 
 }  // namespace
