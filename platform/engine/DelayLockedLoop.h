@@ -18,8 +18,8 @@ public:
     explicit DelayLockedLoop(double periodNs, double bandwidthHz = 0.025);
 
     // The smoothed moment of the block whose callback came at now (steady nanoseconds).
-    // A call further off the line than kLostNs (a suspended machine) starts it afresh from
-    // that call.
+    // A call further off the line than kLostNs (a stopped server, a suspended machine) starts
+    // it afresh from that call, at the rate it had learnt.
     int64_t next(int64_t now);
 
     // Steps of the line taken so far (each a dropout or a change of the device's delay).
@@ -40,6 +40,9 @@ private:
     double nominal_, period_, b_, c_;
     int64_t settle_, calls_ = 0;
     double t1_ = 0;
+    // The calls' mean offset from the line over about kUsualNs, outside runs.
+    static constexpr double kUsualNs = 0.2e9;
+    double usualOffset_ = 0;
     double runLine_ = 0, runPeriod_ = 0;
     double offsets_[kStepCalls] = {};
     int offCount_ = 0;
