@@ -71,7 +71,7 @@ int PortAudioOutput::open() {
     const int rate = int(info->defaultSampleRate + 0.5);
     // The stream calls back only once started, by which time mixer_ is set.
     PaStream* stream = nullptr;
-    clock_ = std::make_unique<DelayLockedLoop>(1e9 * double(kBlockFrames) / rate);
+    clock_ = std::make_unique<BlockClock>(1e9 * double(kBlockFrames) / rate);
     if (Pa_OpenStream(&stream, nullptr, &out, rate, kBlockFrames, paNoFlag, renderBlock, this) != paNoError) {
         close();
         return 0;

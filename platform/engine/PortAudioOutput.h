@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "AudioOutput.h"
-#include "DelayLockedLoop.h"
+#include "BlockClock.h"
 
 struct PaStreamCallbackTimeInfo;
 
@@ -27,7 +27,7 @@ private:
 
     void* stream_ = nullptr;
     Mixer* mixer_ = nullptr;
-    std::unique_ptr<DelayLockedLoop> clock_;
+    std::unique_ptr<BlockClock> clock_;
     double latency_ = 0;  // seconds from a callback to its block's sound, as the stream says
     bool initialized_ = false;
     bool running_ = false;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "AudioOutput.h"
-#include "DelayLockedLoop.h"
+#include "BlockClock.h"
 #include "Mixer.h"
 #include "engineOutput.h"
 #include "fmod.h"
@@ -89,7 +89,7 @@ TEST_P(EngineBeatLock, LoopsKeepToOneGridThroughAnHourOfADriftingFailingDevice) 
     const double heardPeriod = 1e9 * kBlock / (kRate * (1.0 + ppm * 1e-6));
     const int64_t latency = 40000000;
 
-    engine::DelayLockedLoop clock(1e9 * kBlock / kRate);
+    engine::BlockClock clock(1e9 * kBlock / kRate);
     std::vector<float> out(2 * kBlock);
     double heard = 1e9;  // when the next block is heard, steady ns
     int64_t nextFrame = 0, nextDropout = 10 * kSecond;
