@@ -53,8 +53,9 @@ public:
     // Audio thread (or the offline caller): takes in the commands sent so far, then mixes
     // frames stereo frames, interleaved, into out. blockTime: when the block's first frame
     // sounds, in nanoseconds of the steady clock; an output hands the moments of its blocks
-    // on a steady line (they map the commands' moments to samples). A moment well past the
-    // last block's end is a skip: the playing sounds move on by it.
+    // on a steady line (they map the commands' moments to samples, and place every playing
+    // sound on the timeline of its last start or jump). A moment well past the last block's
+    // end is a skip: the frame count moves on by it.
     void render(float* out, unsigned frames, int64_t blockTime);
     // Audio thread, or the offline caller when the ring is full.
     void applyCommands();
