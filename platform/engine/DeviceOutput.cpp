@@ -81,6 +81,7 @@ struct DeviceOutput::Shared : DeviceSink {
     std::atomic<int> gate{Closed};
     std::atomic<int64_t> lastCall{0};
     std::atomic<long> tid{0};
+    std::atomic<uint64_t> calls{0};
     Mixer* deviceMixer = nullptr;
     DelayLockedLoop clock{1.0};
     int64_t blockNs = 0;
@@ -88,6 +89,7 @@ struct DeviceOutput::Shared : DeviceSink {
 
     void deviceBlock(float* out, unsigned frames, int64_t now, int64_t heardAt, bool ranDry) override {
         lastCall.store(now, std::memory_order_relaxed);
+        calls.fetch_add(1, std::memory_order_relaxed);
         if (tid.load(std::memory_order_relaxed) == 0) tid.store(long(syscall(SYS_gettid)), std::memory_order_relaxed);
         int open = Open;
         if (!gate.compare_exchange_strong(open, Rendering, std::memory_order_acquire, std::memory_order_relaxed)) {
@@ -139,6 +141,22 @@ struct DeviceOutput::Shared : DeviceSink {
         return got;
     }
 
+    // A new stream fills its buffer at once and may then wait a while before it plays (a
+    // sound server's idle sink sleeps up to two seconds): it has the mix once it calls
+    // back steadily, and until then the silent output keeps it. False when it does not
+    // within kStartLimit, or when told to quit.
+    bool flowing() {
+        const auto until = Clock::now() + kStartLimit;
+        uint64_t seen = calls.load(std::memory_order_relaxed);
+        for (int steady = 0; steady < 2;) {
+            if (!rest(std::chrono::milliseconds(50)) || Clock::now() > until || !device->active()) return false;
+            const uint64_t now = calls.load(std::memory_order_relaxed);
+            steady = now > seen ? steady + 1 : 0;
+            seen = now;
+        }
+        return true;
+    }
+
     // The silent output stops, then the callback renders. False when told to quit.
     bool toDevice() {
         std::unique_lock<std::mutex> held(lock);
@@ -170,7 +188,8 @@ struct DeviceOutput::Shared : DeviceSink {
         auto retry = kFirstRetry;
         bool lost = false, toldPriority = false;
         for (;;) {
-            if (!openDevice()) {
+            if (!openDevice() || !flowing()) {
+                device->close();
                 if (!rest(retry)) break;
                 retry = std::min(2 * retry, kLongestRetry);
                 continue;

@@ -1,8 +1,9 @@
 #pragma once
 // The mix played through an audio device that may fail, stall or go away, with the silent
 // output standing in whenever it does, so the mix and the beat go on. A supervisor thread
-// of its own opens the device (the main thread never waits on it beyond kOpenWait), makes
-// the device's thread real-time, watches the stream and, once the stream stops, fails or
+// of its own opens the device (the main thread never waits on it beyond kOpenWait), hands
+// it the mix once it plays, makes the device's thread real-time, watches the stream and,
+// once the stream stops, fails or
 // stops calling back for kQuietLimit, hands the mix to the silent output, closes the device
 // and opens it again with growing pauses between attempts. Exactly one thread renders the
 // mix at a time: the device's callback renders only through a gate that the supervisor
@@ -26,6 +27,7 @@ public:
     static constexpr std::chrono::milliseconds kOpenWait{2000};
     static constexpr std::chrono::milliseconds kCloseWait{2000};
     static constexpr std::chrono::milliseconds kQuietLimit{300};
+    static constexpr std::chrono::milliseconds kStartLimit{3000};
     static constexpr std::chrono::milliseconds kFirstRetry{50};
     static constexpr std::chrono::milliseconds kLongestRetry{1000};
     // The audio thread's real-time priority: below the sound server's own threads'.

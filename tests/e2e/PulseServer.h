@@ -24,6 +24,14 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
+    // The server killed (SIGKILL), as a crash ends it, and started again in the same folder;
+    // true once the new one accepts clients.
+    void kill();
+    bool restart();
+    // The server stopped (SIGSTOP) or let go on (SIGCONT), as a debugger or a frozen
+    // session holds it.
+    void hold(bool held);
+
     // HOME, XDG_RUNTIME_DIR and PULSE_SERVER for a client of this server.
     std::map<std::string, std::string> environment() const;
     // What the server said, for failure messages.
@@ -35,6 +43,7 @@ public:
     std::filesystem::path folder;
 
 private:
+    bool start(bool again);
     void killLeftover() const;
     bool waitUntilListening(double seconds);
 
