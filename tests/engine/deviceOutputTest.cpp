@@ -124,23 +124,28 @@ struct Failure {
     std::atomic<bool> FakeDevice::Control::*flag;
 };
 
+// Its close held meanwhile, as a stopped server holds it: a failed stream that still calls
+// back renders nothing.
 TEST_F(DeviceOutputTest, ADeviceThatFailsOrGoesQuietIsStoodInForAndOpenedAgain) {
-    for (const Failure f : {Failure{"fails", &FakeDevice::Control::failed}, Failure{"goes quiet", &FakeDevice::Control::quiet}}) {
+    for (const Failure f :
+         {Failure{"fails", &FakeDevice::Control::failed}, Failure{"goes quiet", &FakeDevice::Control::quiet}}) {
         SCOPED_TRACE(f.name);
         control = std::make_shared<FakeDevice::Control>();
         said.lines.clear();
         open();
         ASSERT_TRUE(deviceSounds()) << said.all();
-        const int opens = control->opens;
+        control->hold = true;
         (*control.*f.flag) = true;
-        control->rate = 0;  // and will not open again for now
         ASSERT_TRUE(within(milliseconds(2000), [&] { return said.count("the audio device was lost") == 1; }))
             << said.all();
         const uint64_t sounding = control->soundingBlocks;
         EXPECT_NEAR(playedPerSecond(), 1.0, 0.2) << "seconds of the sound played a second without the device";
         EXPECT_EQ(control->soundingBlocks, sounding) << "the lost device still rendered";
-        EXPECT_GT(control->opens, opens) << "no attempt to open it again";
 
+        const int opens = control->opens;
+        control->rate = 0;  // and will not open again for now
+        control->hold = false;
+        ASSERT_TRUE(within(milliseconds(2000), [&] { return control->opens > opens; })) << "no attempt to open it again";
         (*control.*f.flag) = false;
         control->rate = kRate;
         ASSERT_TRUE(within(milliseconds(3000), [&] { return said.count("the audio device is back") == 1; }))
