@@ -11,8 +11,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ClockOutput.h"
 #include "DelayLockedLoop.h"
@@ -56,6 +59,20 @@ std::string makeRealTime(long tid, int priority) {
     return std::string("sound engine: the audio thread runs real-time (") +
            (sched_getscheduler(pid_t(tid)) == SCHED_RR ? "SCHED_RR" : "SCHED_FIFO") + ", priority " +
            std::to_string(param.sched_priority) + ")";
+}
+
+// The threads of the sound server's client library (libpulse's mainloop, behind ALSA's
+// pulse plugin), which carry the stream's blocks to the server and its requests back: on a
+// busy machine they starve as the callback would, and the stream runs dry all the same.
+std::vector<long> serverClientThreads() {
+    std::vector<long> found;
+    std::error_code none;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", none)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "threaded-ml") found.push_back(std::stol(task.path().filename()));
+    }
+    return found;
 }
 
 }  // namespace
@@ -208,6 +225,7 @@ struct DeviceOutput::Shared : DeviceSink {
                 const long thread = tid.load(std::memory_order_relaxed);
                 if (prioritised || !thread) continue;
                 const std::string got = makeRealTime(thread, kPriority);
+                for (long helper : serverClientThreads()) makeRealTime(helper, kPriority);
                 if (!toldPriority) say(got);
                 prioritised = toldPriority = true;
             }

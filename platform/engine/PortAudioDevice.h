@@ -1,7 +1,8 @@
 #pragma once
 // The default audio device through PortAudio, in blocks of 256 frames; PortAudio's callback
-// thread is the audio thread. The stream asks for little latency: its thread is made
-// real-time by the output that supervises it, so a busy machine does not starve it.
+// thread is the audio thread, made real-time by the output that supervises it. The stream
+// asks for 20 ms: through PulseAudio on a machine kept busy on every core 10 ms ran dry all
+// the time, and 15 ms ran dry on a loaded one where 20 ms held.
 #include "AudioDevice.h"
 
 struct PaStreamCallbackTimeInfo;

@@ -4,10 +4,12 @@
 // PulseAudio server of the test's own, whose sink's monitor is recorded.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioBuffer.h"
@@ -34,10 +36,36 @@ struct DeviceRun {
                                                         work / "app.log", options);
         return hands.findWindow();
     }
+    ~DeviceRun() { endRecording(); }
+
+    // A new recording of the monitor; meanwhile its growth is noted every 5 ms, which tells
+    // when each of its samples arrived.
     bool record(const std::string& file) {
+        endRecording();
         monitor = std::make_unique<MonitorRecording>(server, work / file);
-        recordedFrom = Clock::now();
+        grown.clear();
+        watching = true;
+        watcher = std::thread([this] {
+            while (watching) {
+                std::error_code none;
+                const auto bytes = std::filesystem::file_size(monitor->file, none);
+                if (!none) grown.push_back({Clock::now(), size_t(bytes / (2 * sizeof(float)))});
+                kitchenRun::pause(0.005);
+            }
+        });
         return monitor->recording;
+    }
+    // Ends the recording; its growth is kept.
+    void endRecording() {
+        watching = false;
+        if (watcher.joinable()) watcher.join();
+        if (monitor) monitor->stop();
+    }
+    // When the recording first held `frame`; the end of time when it never did.
+    Clock::time_point arrivedAt(size_t frame) const {
+        for (const Growth& g : grown)
+            if (g.frames > frame) return g.at;
+        return Clock::time_point::max();
     }
 
     // The frames told from `from` to `to`, per whole second, fewest first; and the longest
@@ -72,5 +100,13 @@ struct DeviceRun {
     Performer hands;
     std::unique_ptr<kitchenRun::Program> program;
     std::unique_ptr<MonitorRecording> monitor;
-    Clock::time_point recordedFrom;
+
+private:
+    struct Growth {
+        Clock::time_point at;
+        size_t frames;
+    };
+    std::vector<Growth> grown;  // the watcher's, read once it has ended
+    std::atomic<bool> watching{false};
+    std::thread watcher;
 };

@@ -18,6 +18,9 @@ class PulseServer {
 public:
     static constexpr int kRate = 48000;
     static constexpr const char* kSink = "kitchen";
+    // The null sink renders its first two seconds at once as it starts: a stream that comes
+    // in meanwhile, whichever client's, is heard once they have played.
+    static constexpr double kFirstBlockSeconds = 2.0;
 
     explicit PulseServer(const std::filesystem::path& folder);
     ~PulseServer();
