@@ -24,7 +24,8 @@ namespace engine {
 class DeviceOutput : public AudioOutput {
 public:
     using Say = std::function<void(const std::string& line)>;
-    static constexpr std::chrono::milliseconds kOpenWait{2000};
+    // Probing takes 0.1-0.3 s, and 3 s under a sanitizer; a stopped server holds it for good.
+    static constexpr std::chrono::milliseconds kOpenWait{5000};
     static constexpr std::chrono::milliseconds kCloseWait{2000};
     static constexpr std::chrono::milliseconds kQuietLimit{300};
     static constexpr std::chrono::milliseconds kStartLimit{3000};

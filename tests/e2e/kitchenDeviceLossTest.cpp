@@ -157,7 +157,7 @@ TEST(KitchenDeviceLoss, AProgramStartedWhileTheServerIsStoppedRunsOnAndPlaysOnce
     ASSERT_FALSE(frames.empty()) << "no frame at all while the server was stopped\n" << run.program->tail();
     const double firstFrame = (frames.front().micros - loadtest::micros(started)) / 1e6;
     RecordProperty("first_frame_s", std::to_string(firstFrame));
-    EXPECT_LT(firstFrame, 4.0) << "the first frame came " << firstFrame << " s after the start";
+    EXPECT_LT(firstFrame, 7.0) << "the first frame came " << firstFrame << " s after the start (the device is waited for 5 s at most)";
     expectFramesGoOn(run, playing, resumed, "while the server was stopped");
     EXPECT_GE(firstSound(run.monitor->read()), 0.0) << "the drums were never heard\n" << run.program->tail();
     EXPECT_EQ(run.program->count("the audio device does not answer"), 1u) << run.program->tail();
