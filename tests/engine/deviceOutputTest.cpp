@@ -119,6 +119,18 @@ TEST_F(DeviceOutputTest, TheMixGoesToTheDeviceAloneAndItsThreadIsMadeRealTime) {
     EXPECT_EQ(said.count("sound engine: the audio thread runs "), 1u) << said.all();
 }
 
+// A new stream that fills its buffer and then waits a second before it plays: the mix stays
+// with the silent output until it does, and no loss is said.
+TEST_F(DeviceOutputTest, ANewStreamHasTheMixOnceItPlays) {
+    control->startWaitMs = 1000;
+    open();
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_NEAR(playedPerSecond(), 1.0, 0.2) << "seconds of the sound played a second while the stream waits";
+    ASSERT_TRUE(deviceSounds()) << said.all();
+    EXPECT_EQ(said.count("the audio device was lost"), 0u) << said.all();
+    EXPECT_NEAR(playedPerSecond(), 1.0, 0.2) << "seconds of the sound played a second once the stream plays";
+}
+
 struct Failure {
     const char* name;
     std::atomic<bool> FakeDevice::Control::*flag;
