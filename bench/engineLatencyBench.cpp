@@ -20,6 +20,7 @@
 
 #include "AudioOutput.h"
 #include "Mixer.h"
+#include "PacedThread.h"
 #include "engineOutput.h"
 #include "fmod.h"
 
@@ -40,38 +41,27 @@ public:
     ~KeepingOutput() override { stop(); }
     int open() override { return kRate; }
     bool start(engine::Mixer& mixer) override {
-        running_ = true;
-        thread_ = std::thread([this, &mixer] { run(mixer); });
+        thread_.start(kRate, kBlock, [this, &mixer](int64_t moment) { keep(mixer, moment); });
         return true;
     }
-    void stop() override {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-    }
+    void stop() override { thread_.stop(); }
     Clock::time_point startedAt() const { return Clock::time_point(Clock::duration(started_.load())); }
     // Main thread, after stop().
     const std::vector<float>& kept() const { return kept_; }
     size_t frames() const { return frames_.load(); }
 
 private:
-    void run(engine::Mixer& mixer) {
+    void keep(engine::Mixer& mixer, int64_t moment) {
+        const size_t n = frames_.load(std::memory_order_relaxed);
+        if (n + kBlock > kept_.size()) return;
+        if (n == 0) started_ = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(moment)).count();
         float mix[2 * kBlock];
-        const Clock::time_point t0 = Clock::now();
-        started_ = t0.time_since_epoch().count();
-        size_t n = 0;
-        while (running_ && n + kBlock <= kept_.size()) {
-            const Clock::time_point due = t0 + std::chrono::nanoseconds(int64_t(n) * 1000000000 / kRate);
-            std::this_thread::sleep_until(due);
-            mixer.render(mix, kBlock,
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
-            for (int i = 0; i < kBlock; ++i) kept_[n + size_t(i)] = mix[2 * i];
-            n += kBlock;
-            frames_ = n;
-        }
+        mixer.render(mix, kBlock, moment);
+        for (int i = 0; i < kBlock; ++i) kept_[n + size_t(i)] = mix[2 * i];
+        frames_ = n + kBlock;
     }
     std::vector<float> kept_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
+    engine::PacedThread thread_;
     std::atomic<Clock::rep> started_{0};
     std::atomic<size_t> frames_{0};
 };

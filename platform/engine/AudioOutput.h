@@ -14,6 +14,8 @@ public:
     virtual bool start(Mixer& mixer) = 0;
     // Blocks until the audio thread has ended; the mixer is not touched afterwards.
     virtual void stop() = 0;
+    // Main thread, at each of the engine's updates: says what the audio thread noticed.
+    virtual void update() {}
 };
 
 }  // namespace engine

@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "ClockOutput.h"
-#include "PortAudioOutput.h"
+#include "DeviceOutput.h"
+#include "PortAudioDevice.h"
 #include "WavFileOutput.h"
 
 namespace engine {
@@ -43,7 +44,8 @@ FMOD_RESULT EngineSystem::init(int maxChannels, FMOD_INITFLAGS flags, const Outp
                      config.path.c_str());
         return start(std::make_unique<ClockOutput>(), maxChannels);
     }
-    if (start(std::make_unique<PortAudioOutput>(), maxChannels) == FMOD_OK) return FMOD_OK;
+    if (start(std::make_unique<DeviceOutput>(std::make_unique<PortAudioDevice>()), maxChannels) == FMOD_OK)
+        return FMOD_OK;
     std::fprintf(stderr, "sound engine: no audio device could be opened; the mix goes to the silent output\n");
     return start(std::make_unique<ClockOutput>(), maxChannels);
 }
@@ -145,6 +147,7 @@ FMOD_RESULT EngineSystem::setMoment(int64_t moment) {
 
 FMOD_RESULT EngineSystem::update() {
     if (!mixer_) return FMOD_ERR_UNINITIALIZED;
+    if (output_) output_->update();
     for (size_t i = 0; i < units_.size(); ++i)
         if (units_[i].cutoffPending) sendCutoff(int(i));
     FMOD_RESULT result = FMOD_OK;

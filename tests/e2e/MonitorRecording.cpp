@@ -24,6 +24,9 @@ constexpr int kChannels = 2;
 
 MonitorRecording::MonitorRecording(const PulseServer& server, const fs::path& file_) : file(fs::absolute(file_)) {
     if (!server.ready) return;
+    // A file left by an earlier run would pass for samples arriving.
+    std::error_code ignored;
+    fs::remove(file, ignored);
     pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -61,6 +61,10 @@ PulseServer::PulseServer(const fs::path& folder_)
                       " channels=2 format=float32le\n" +
                       "load-module module-native-protocol-unix socket=" + socket.string() + " auth-anonymous=1\n");
 
+    start(false);
+}
+
+bool PulseServer::start(bool again) {
     pid = fork();
     if (pid == 0) {
         // Dies with the test, however the test ends.
@@ -70,20 +74,43 @@ PulseServer::PulseServer(const fs::path& folder_)
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         const std::string logFile = (folder / "server.log").string();
-        if (!freopen(logFile.c_str(), "w", stderr) || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) _exit(126);
+        // A server started again adds to the first one's log.
+        if (!freopen(logFile.c_str(), again ? "a" : "w", stderr) || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) _exit(126);
         execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
                "--disallow-module-loading", "--log-target=stderr", "--log-level=debug", "-F", script.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (pid < 0) return;
+    if (pid < 0) return false;
     write(pidFile, std::to_string(pid) + "\n");
     ready = waitUntilListening(10.0);
+    return ready;
+}
+
+void PulseServer::kill() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGCONT);
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    ready = false;
+    std::error_code ignored;
+    fs::remove(socket, ignored);
+}
+
+bool PulseServer::restart() {
+    kill();
+    return start(true);
+}
+
+void PulseServer::hold(bool held) {
+    if (pid > 0) ::kill(pid, held ? SIGSTOP : SIGCONT);
 }
 
 PulseServer::~PulseServer() {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
+    ::kill(pid, SIGCONT);
+    ::kill(pid, SIGTERM);
     for (int i = 0; i < 60; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             pid = -1;
@@ -92,7 +119,7 @@ PulseServer::~PulseServer() {
         kitchenRun::pause(0.05);
     }
     if (pid > 0) {
-        kill(pid, SIGKILL);
+        ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
     std::error_code ignored;
@@ -119,7 +146,7 @@ void PulseServer::killLeftover() const {
     const pid_t old = std::atoi(contents(pidFile).c_str());
     if (old <= 0 || contents("/proc/" + std::to_string(old) + "/cmdline").find(script.string()) == std::string::npos)
         return;
-    kill(old, SIGKILL);
+    ::kill(old, SIGKILL);
     for (int i = 0; i < 100 && !gone(old); ++i) kitchenRun::pause(0.02);
 }
 

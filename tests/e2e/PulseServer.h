@@ -18,11 +18,22 @@ class PulseServer {
 public:
     static constexpr int kRate = 48000;
     static constexpr const char* kSink = "kitchen";
+    // The null sink renders its first two seconds at once as it starts: a stream that comes
+    // in meanwhile, whichever client's, is heard once they have played.
+    static constexpr double kFirstBlockSeconds = 2.0;
 
     explicit PulseServer(const std::filesystem::path& folder);
     ~PulseServer();
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
+
+    // The server killed (SIGKILL), as a crash ends it, and started again in the same folder;
+    // true once the new one accepts clients.
+    void kill();
+    bool restart();
+    // The server stopped (SIGSTOP) or let go on (SIGCONT), as a debugger or a frozen
+    // session holds it.
+    void hold(bool held);
 
     // HOME, XDG_RUNTIME_DIR and PULSE_SERVER for a client of this server.
     std::map<std::string, std::string> environment() const;
@@ -35,6 +46,7 @@ public:
     std::filesystem::path folder;
 
 private:
+    bool start(bool again);
     void killLeftover() const;
     bool waitUntilListening(double seconds);
 

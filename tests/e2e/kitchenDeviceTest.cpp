@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AudioBuffer.h"
+#include "DeviceStarts.h"
 #include "KitchenMap.h"
 #include "Levels.h"
 #include "MixSession.h"
@@ -39,12 +40,8 @@ using kitchenRun::Clock;
 constexpr double kBeat = MixSession::kBeat;
 constexpr int kRate = PulseServer::kRate;
 constexpr double kOnBeat = 0.001;
-// Three loops at once leave each a correlation well above this with the mix.
-constexpr double kHeard = 0.2;
 // Digital silence in the mix for longer than this is a hole: the device was not fed.
 constexpr double kLongestSilence = 0.002;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The first moment (seconds) at which the recording is not silent; negative when it never is.
 double firstSound(const std::vector<float>& mono, int rate) {
@@ -110,41 +107,11 @@ TEST(KitchenDevice, TheDefaultDeviceIsOpenedAndItsMixHasNoHoleAndKeepsTheBeat) {
     // drops, counted from the drums', say, give or take the beat each waits for.
     const double first = firstSound(heard, kRate);
     ASSERT_GE(first, 0.0) << "nothing was heard";
-    const double drums = audioanalysis::findStart(heard, MixSession::loopFile("Country_Drums"), kRate, first - 0.3,
-                                                  first + 0.05, 2.0, kHeard);
-    ASSERT_GE(drums, 0.0) << "the drums are not heard" << dry;
-    auto startOf = [&](const char* name, Clock::time_point dropped) {
-        const double after = seconds(dropped - drumsDropped);
-        const double start =
-            audioanalysis::findStart(heard, MixSession::loopFile(name), kRate, drums + after - kBeat - 0.1,
-                                     drums + after + kBeat + 0.1, 2.0, kHeard);
-        EXPECT_GE(start, 0.0) << name << " is not heard" << dry;
-        return start;
-    };
-    const double bass = startOf("Country_Bass", bassDropped);
-    const double lead = startOf("Funk_Saxophone", leadDropped);
-    ASSERT_TRUE(bass >= 0.0 && lead >= 0.0);
-
-    // No hole from the first loop's start until the end of the performance.
-    const double silence = audioanalysis::longestSilence(mix.slice(drums, lead + 2.5));
-    RecordProperty("longest_silence_ms", std::to_string(silence * 1000.0));
-    EXPECT_LT(silence, kLongestSilence) << "a hole of " << silence * 1000.0 << " ms in the device's mix" << dry;
-
-    struct Start {
-        const char* what;
-        double at;
-    };
-    const std::vector<Start> starts = {{"drums", drums}, {"bass", bass}, {"lead", lead}};
-    for (size_t i = 0; i < starts.size(); ++i)
-        for (size_t j = i + 1; j < starts.size(); ++j) {
-            const double off = MixSession::offBeat(starts[j].at, starts[i].at);
-            RecordProperty(std::string(starts[i].what) + "_to_" + starts[j].what + "_off_beat_ms",
-                           std::to_string(off * 1000.0));
-            EXPECT_LE(std::fabs(off), kOnBeat)
-                << starts[i].what << " at " << starts[i].at << " s and " << starts[j].what << " at " << starts[j].at
-                << " s are " << off * 1000.0 << " ms off a whole number of beats apart (limit " << kOnBeat * 1000.0
-                << " ms)" << dry;
-        }
+    const std::vector<deviceStarts::Start> starts =
+        deviceStarts::find(heard, first, drumsDropped, bassDropped, leadDropped, dry);
+    ASSERT_EQ(starts.size(), 3u);
+    ASSERT_TRUE(starts[1].at >= 0.0 && starts[2].at >= 0.0);
+    deviceStarts::expectWholeAndOnOneGrid(mix, starts, kLongestSilence, kOnBeat, dry);
 }
 
 }  // namespace

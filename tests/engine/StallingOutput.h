@@ -9,6 +9,7 @@
 
 #include "AudioOutput.h"
 #include "Mixer.h"
+#include "PacedThread.h"
 #include "SpscRing.h"
 
 class StallingOutput : public engine::AudioOutput {
@@ -20,13 +21,12 @@ public:
 
     int open() override { return kRate; }
     bool start(engine::Mixer& mixer) override {
-        running_ = true;
-        thread_ = std::thread([this, &mixer] { run(mixer); });
+        thread_.start(kRate, kBlockFrames, [this, &mixer](int64_t moment) { render(mixer, moment); });
         return true;
     }
     void stop() override {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
+        thread_.stop();
+        rendering_ = false;
     }
 
     // Returns once the audio thread has finished its block and renders no more.
@@ -53,28 +53,16 @@ public:
     }
 
 private:
-    void run(engine::Mixer& mixer) {
-        using Clock = std::chrono::steady_clock;
-        const auto block = std::chrono::nanoseconds(1000000000LL * kBlockFrames / kRate);
+    // A stalled output lets its blocks pass unrendered, so it resumes at the time it is.
+    void render(engine::Mixer& mixer, int64_t moment) {
+        rendering_ = !stalled_;
+        if (!rendering_) return;
         float mix[2 * kBlockFrames];
-        auto due = Clock::now();
-        while (running_) {
-            rendering_ = !stalled_;
-            if (!rendering_) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                due = Clock::now();
-                continue;
-            }
-            mixer.render(mix, kBlockFrames,
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
-            if (recording_) tap_.push(mix, 2 * kBlockFrames);
-            due += block;
-            std::this_thread::sleep_until(due);
-        }
-        rendering_ = false;
+        mixer.render(mix, kBlockFrames, moment);
+        if (recording_) tap_.push(mix, 2 * kBlockFrames);
     }
 
-    std::thread thread_;
-    std::atomic<bool> running_{false}, stalled_{false}, rendering_{false}, recording_{false};
+    engine::PacedThread thread_;
+    std::atomic<bool> stalled_{false}, rendering_{false}, recording_{false};
     engine::SpscRing<float> tap_{2 * kRate * 2};
 };

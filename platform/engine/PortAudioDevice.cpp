@@ -1,4 +1,4 @@
-#include "PortAudioOutput.h"
+#include "PortAudioDevice.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -7,8 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-
-#include "Mixer.h"
+#include <initializer_list>
 
 namespace engine {
 
@@ -33,71 +32,74 @@ void silenceProbing() {
 
 // The callbacks come when the sound server wants data: a burst at the start to fill the
 // device, then in lumps of several blocks. When the device says a block will be heard moves
-// evenly, so the loop is fed that, less the stream's usual latency, which keeps the moments
-// as early as the callbacks' own.
-int PortAudioOutput::renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
-                                 PaStreamCallbackFlags, void* self) {
-    PortAudioOutput& out = *static_cast<PortAudioOutput*>(self);
+// evenly, so the sink is given that, less the stream's usual latency, which keeps the
+// moments as early as the callbacks' own.
+int PortAudioDevice::renderBlock(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+                                 PaStreamCallbackFlags flags, void* self) {
+    PortAudioDevice& device = *static_cast<PortAudioDevice*>(self);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    double ahead = time->outputBufferDacTime - time->currentTime - out.latency_;
+    double ahead = time->outputBufferDacTime - time->currentTime - device.latency_;
     // A host that gives no times (or nonsense) leaves the callback's own moment.
     if (time->outputBufferDacTime <= 0 || time->currentTime <= 0 || std::fabs(ahead) > 1.0) ahead = 0;
-    out.mixer_->render(static_cast<float*>(output), unsigned(frames),
-                       out.clock_->next(now + std::llround(ahead * 1e9)));
+    device.sink_->deviceBlock(static_cast<float*>(output), unsigned(frames), now, now + std::llround(ahead * 1e9),
+                              (flags & (paOutputUnderflow | paPrimingOutput)) == paOutputUnderflow);
     return paContinue;
 }
 
-PortAudioOutput::~PortAudioOutput() { close(); }
+PortAudioDevice::~PortAudioDevice() {
+    close();
+    terminate();
+}
 
-int PortAudioOutput::open() {
-    silenceProbing();
-    if (Pa_Initialize() != paNoError) return 0;
-    initialized_ = true;
+int PortAudioDevice::open(int rate, DeviceSink& sink) {
+    close();
+    if (!initialized_) {
+        silenceProbing();
+        if (Pa_Initialize() != paNoError) return 0;
+        initialized_ = true;
+    }
     PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!info || info->maxOutputChannels < 2 || info->defaultSampleRate < 8000) {
-        close();
+        terminate();
         return 0;
     }
+    if (rate <= 0) rate = int(info->defaultSampleRate + 0.5);
     PaStreamParameters out{};
     out.device = device;
     out.channelCount = 2;
     out.sampleFormat = paFloat32;
-    // The low figure (about 9 ms through a sound server) runs dry whenever the machine is
-    // busy, and every dry spell is a hole the player hears; the high one holds.
-    out.suggestedLatency = info->defaultHighOutputLatency;
-    const int rate = int(info->defaultSampleRate + 0.5);
-    // The stream calls back only once started, by which time mixer_ is set.
+    out.suggestedLatency = kLatencySeconds;
+    sink_ = &sink;
     PaStream* stream = nullptr;
-    clock_ = std::make_unique<BlockClock>(1e9 * double(kBlockFrames) / rate);
     if (Pa_OpenStream(&stream, nullptr, &out, rate, kBlockFrames, paNoFlag, renderBlock, this) != paNoError) {
-        close();
+        // The next attempt probes afresh: the device may have changed (a restarted server).
+        terminate();
+        return 0;
+    }
+    latency_ = Pa_GetStreamInfo(stream)->outputLatency;
+    if (Pa_StartStream(stream) != paNoError) {
+        Pa_CloseStream(stream);
+        terminate();
         return 0;
     }
     stream_ = stream;
-    latency_ = Pa_GetStreamInfo(stream)->outputLatency;
     return rate;
 }
 
-bool PortAudioOutput::start(Mixer& mixer) {
-    if (!stream_) return false;
-    mixer_ = &mixer;
-    if (Pa_StartStream(static_cast<PaStream*>(stream_)) != paNoError) return false;
-    running_ = true;
-    return true;
-}
+bool PortAudioDevice::active() { return stream_ && Pa_IsStreamActive(static_cast<PaStream*>(stream_)) == 1; }
 
-void PortAudioOutput::stop() {
-    if (running_) Pa_StopStream(static_cast<PaStream*>(stream_));
-    running_ = false;
-    close();
-}
-
-void PortAudioOutput::close() {
-    if (stream_) Pa_CloseStream(static_cast<PaStream*>(stream_));
+void PortAudioDevice::close() {
+    if (!stream_) return;
+    // Aborted, not drained: a stream that is closed has failed, or the program is leaving.
+    Pa_AbortStream(static_cast<PaStream*>(stream_));
+    Pa_CloseStream(static_cast<PaStream*>(stream_));
     stream_ = nullptr;
+}
+
+void PortAudioDevice::terminate() {
     if (initialized_) Pa_Terminate();
     initialized_ = false;
 }
