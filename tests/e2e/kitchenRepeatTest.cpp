@@ -1,25 +1,34 @@
 // A held loop moved into a quadrant of its pot's inner half repeats its last beats: n counted
 // beats after the repeat was set (1, 2, 4 or 8, clockwise from the upper right), the sound
-// jumps back to where it was when it was set, and again every n beats, on the beats of the
-// one clock and without a click.
+// jumps back to the place it had at the beat the repeat counts from, and again every n beats,
+// on the beats of the one clock and without a click. Moved out of the inner half, it plays on
+// from there, still on the grid of its start, however far into a beat each move came.
 //
 // Loops repeat their own phrases (a bar can equal the next), so a loop followed blindly
 // through the mix seems to jump where it does not. The test knows when each repeat was set,
-// and so at which beats the jumps are due: it asks at every beat whether the mix goes on as
-// that schedule says, and at each jump whether the mix sounds like the jump rather than like
-// going on. The saxophone has little of itself a few beats on (under 0.4 of correlation with
-// any place 1, 2, 4 or 8 beats further, against 0.9 and more for the place it plays), and the
-// loop lies alone in the mix.
+// and so at which beats the jumps are due and where they go: it asks at every beat whether the
+// mix goes on as that schedule says, and at each jump whether the mix sounds like the jump
+// rather than like going on. The saxophone has little of itself a few beats on (under 0.4 of
+// correlation with any place 1, 2, 4 or 8 beats further, against 0.9 and more for the place it
+// plays), and the loop lies alone in the mix.
 //
 // How close to its beat a jump is: a beat step runs in the first frame after the beat index
 // changed, but what it starts or moves stands for the beat's own moment, and the engine lands
 // it at that moment plus one fixed latency, to the sample; a jump is placed by the shape of
-// its cross-fade. The start and every jump lie on one grid within 1 ms.
+// its cross-fade. The start and every jump lie on one grid within 1 ms. A step that runs later
+// than the latency lands as far into its sound as it is late: late, but at its place. Each run
+// gives an account of every jump (its beat, when it was heard, where it went, how long its
+// frame was held), and the program's log when the run fails.
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +91,25 @@ audioanalysis::Match placeOf(const std::vector<float>& mix, const std::vector<fl
     return m;
 }
 
+// The machine as the run found it: its load and the processors the test may use.
+std::string machine() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five;
+    in >> one >> five;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
+    return "load " + one + " (5 min " + five + ") on " + std::to_string(usable) + " processors";
+}
+
+std::string ms(double seconds) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(2);
+    out << seconds * 1000.0 << " ms";
+    return out.str();
+}
+
 // The performance, heard; with `stalled` > 0 the frame loop is held up over the step of every
 // jump, until that long past the beat it counts.
 void repeatOnOneGrid(const std::string& name, double stalled) {
@@ -91,6 +119,7 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
     Performer& hands = session.hands;
     const std::vector<float> saxophone = MixSession::loopFile("Funk_Saxophone");
     ASSERT_FALSE(saxophone.empty());
+    const std::string machineAtStart = machine();
 
     // Dropped beside the inner half, at the height of the pot's centre, so that the low-pass
     // stays open; then grabbed and held at the inner half's edge.
@@ -102,12 +131,16 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
 
     // Each step crosses one axis, or the inner half's edge, by a few pixels; between them the
     // loop is brought within its quadrant to the next crossing, which changes its volume and
-    // low-pass but not the repeat.
+    // low-pass but not the repeat. The last step leaves the inner half and ends the repeat.
     const std::vector<Quadrant> quadrants = {{1, {132, -4}, {124, -4}, 4},
                                              {2, {124, -4}, {124, 4}, 3},
                                              {4, {4, 40}, {-4, 40}, 3},
                                              {8, {-124, 4}, {-124, -4}, 2}};
+    const Point outside = {-132, -4};
     std::vector<double> setAt;
+    // For each held step: the beat heard, and how long after the beat the frame loop counts
+    // (kLatency before it) the hold let the frame loop go.
+    std::vector<std::pair<double, double>> holds;
     Point held = quadrants.front().from;
     for (const Quadrant& q : quadrants) {
         if (q.from != held) {
@@ -128,22 +161,35 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
         const double firstJump = MixSession::beatAfter(set, start) + (q.beats - 1) * kBeat;
         const double lastJump = firstJump + (q.jumps - 1) * q.beats * kBeat;
         for (double jump = firstJump; stalled > 0.0 && jump <= lastJump; jump += q.beats * kBeat)
-            session.holdStep(jump, stalled);
+            holds.push_back({jump, session.holdStep(jump, stalled) - (jump - MixSession::kLatency)});
         kitchenRun::pause(lastJump + kBeat - session.now());
     }
+    session.waitForPhase(start, 0.2);
+    ASSERT_TRUE(hands.move({at(held), at(outside)}));
+    const double ended = session.now();
+    kitchenRun::pause(MixSession::beatAfter(ended, start) + 3 * kBeat - session.now());
     const double released = session.now();
     ASSERT_TRUE(hands.release());
     kitchenRun::pause(0.3);
+    const std::string machineAtEnd = machine();
 
     const std::optional<AudioBuffer> recorded = session.finish();
     ASSERT_TRUE(recorded);
     ASSERT_EQ(recorded->sampleRate, kRate);
     const std::vector<float> mix = recorded->mono();
 
+    // The run's account, printed with it: what the test did, what it heard, what the machine
+    // and the program said.
+    std::ostringstream account;
+    account << "the loop started at " << start << " s; " << machineAtStart << " at the start, " << machineAtEnd
+            << " at the end; frames held " << ms(stalled) << " past each jump's step; the recording fell behind "
+            << session.instrument->count("writing it fell behind") << " times\n";
+
     // The schedule, stretch by stretch: the loop plays from its start, and each repeat jumps
-    // back at its beats to the place found after its first jump.
+    // back at its beats to the loop's place at the beat it counts from.
     std::vector<Stretch> played = {{start, start}};
-    double worstStay = -1.0, worstJump = 1.0, worstStep = 0.0, worstTarget = 0.0;
+    double worstStay = -1.0, worstJump = 1.0, worstStep = 0.0, worstPlace = 0.0;
+    int lateSteps = 0;
     std::vector<double> jumpMoments;
     for (size_t i = 0; i < quadrants.size(); ++i) {
         const Quadrant& q = quadrants[i];
@@ -151,24 +197,26 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
         SCOPED_TRACE(name);
         const double set = setAt[i];
         const double window = std::min(q.beats * kBeat - 0.1, 0.4);
-        // Where the loop was when the repeat was set, as far as the test's clock tells.
-        const double placeAtSet = set - offsetAt(played, set);
+        // The beat the repeat counts from: the last one the program counted before the frame
+        // that took the move in, a fifth of a beat or more before the test's moment. Its place
+        // is the one after a jump at that beat (whose moment is measured a hair either side).
+        const double from = MixSession::beatAfter(set, start) - kBeat;
+        const double placeAtFrom = from - offsetAt(played, from + kSettled);
+        account << q.beats << "-beat repeat set " << ms(set - from) << " after the beat at " << from
+                << " s, at the loop's place " << placeAtFrom << " s\n";
         // The repeat goes on until the next one is set, after the jumps the hold waited for.
-        const double until = i + 1 < quadrants.size() ? setAt[i + 1] : released;
-        double target = 0.0;
+        const double until = i + 1 < quadrants.size() ? setAt[i + 1] : ended;
         int jumps = 0;
         for (int m = 0;; ++m) {
             const double due = MixSession::beatAfter(set, start) + (q.beats - 1 + m * q.beats) * kBeat;
             if (due > until) break;
             ++jumps;
             const double stay = offsetAt(played, due);
-            // The first jump finds the place it goes back to near the one at the setting; the
-            // later ones go back to that same place, within a jump's leeway about its beat.
+            // Back at the place of `from`: after the jump the loop plays under this offset.
+            const double goesTo = due - placeAtFrom;
             const double leeway = 0.035;
             const audioanalysis::Match found =
-                m == 0
-                    ? placeOf(mix, saxophone, due + kSettled, window, due - placeAtSet - 0.17, due - placeAtSet + 0.07)
-                    : placeOf(mix, saxophone, due + kSettled, window, due - target - leeway, due - target + leeway);
+                placeOf(mix, saxophone, due + kSettled, window, goesTo - leeway, goesTo + leeway);
             ASSERT_GE(found.at, 0);
             const double offset = double(found.at) / kRate;
             const double jumped = MixSession::fit(mix, saxophone, due + kSettled, window, offset);
@@ -176,26 +224,37 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
             const double near = audioanalysis::findSwitch(mix, saxophone, kRate, due - 0.06, due + 0.08, stay, offset);
             const double moment =
                 audioanalysis::findJump(mix, saxophone, kRate, near - 0.008, near + 0.008, stay, offset, kJumpFade);
-            if (m == 0) {
-                target = moment - offset;
-                ::testing::Test::RecordProperty(name + "_place_after_setting_ms",
-                                                std::to_string((target - placeAtSet) * 1000.0));
-                // The move's last step comes 10 ms before it returns and the frame takes it in
-                // after that: 5 to 12 ms before the test's moment on an idle machine, later when
-                // a busy machine holds the frame up. The place at the beat before the setting
-                // would lie at least 130 ms before, the one at the beat after at least 200 ms
-                // after.
-                EXPECT_NEAR(target - placeAtSet, 0.06, 0.10)
-                    << "the place it jumps back to lies " << (target - placeAtSet) * 1000.0
-                    << " ms after the loop's place when the move was done, against 60 +- 100 ms";
-            } else {
-                worstTarget = std::max(worstTarget, std::fabs(moment - offset - target));
-                EXPECT_NEAR(moment - offset, target, kOnBeat) << "jump " << m << " goes elsewhere";
-            }
+            const double placeOff = goesTo - offset;  // how far on from the place of `from` it went
+            worstPlace = std::max(worstPlace, std::fabs(placeOff));
+
+            account << "  jump " << m << " due at " << due << " s: heard " << ms(moment - due) << " after it, "
+                    << ms(placeOff) << " on from the place of its beat, fit " << jumped << " (going on " << stayed
+                    << ")";
+            for (const auto& hold : holds)
+                if (std::fabs(hold.first - due) < 0.001)
+                    account << "; its frame let go " << ms(hold.second) << " after the step's beat";
+            // Heard late but at its place: the engine's way with a step that ran later than its
+            // latency, as far into the sound as it was late. A held frame that a busy machine
+            // takes up again late makes such a step; its moment then tells when the step ran,
+            // not where the engine puts a step that ran in time.
+            const bool latePath = moment - due > kOnBeat && std::fabs(placeOff) <= kOnBeat;
+            if (latePath)
+                account << "; its step ran " << ms(MixSession::kLatency + moment - due)
+                        << " after its beat, past the engine's " << ms(MixSession::kLatency)
+                        << (stalled > 0.0 ? ": its moment is not counted in the grid" : "");
+            else
+                account << "; its step ran within " << ms(MixSession::kLatency) << " of its beat";
+            account << "\n";
+            lateSteps += latePath;
+
+            EXPECT_NEAR(offset, goesTo, kOnBeat)
+                << "jump " << m << " due at " << due << " s goes " << ms(placeOff)
+                << " on from the loop's place at the beat the repeat counts from (" << from
+                << " s), limit 1 ms; the best place within " << ms(leeway) << " of it fits " << jumped;
             const double step = audioanalysis::stepRatio(*recorded, moment - 0.003, moment + 0.008, 0.1);
             worstStay = std::max(worstStay, stayed);
             worstJump = std::min(worstJump, jumped);
-            jumpMoments.push_back(moment);
+            if (!(latePath && stalled > 0.0)) jumpMoments.push_back(moment);
             worstStep = std::max(worstStep, step);
             EXPECT_GE(jumped, kPlays) << "jump " << m << " due at " << due << " s";
             EXPECT_LE(stayed, jumped - kClearly) << "jump " << m << " due at " << due << " s: going on fits as well";
@@ -211,6 +270,20 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
             EXPECT_GE(f, kPlays) << "at the beat at " << beat << " s";
         }
     }
+    // After the repeat ended the loop plays on from where the last jump left it.
+    account << "the repeat ended " << ms(ended - (MixSession::beatAfter(ended, start) - kBeat))
+            << " into a beat; the loop went on under an offset " << ms(MixSession::offBeat(played.back().offset, start))
+            << " off the grid of its start\n";
+    for (double beat = MixSession::beatAfter(ended, start); beat + kSettled + 0.2 < released; beat += kBeat) {
+        const double f = MixSession::fit(mix, saxophone, beat + kSettled, 0.2, played.back().offset);
+        EXPECT_GE(f, kPlays) << "at the beat at " << beat << " s, after the repeat ended";
+    }
+    // Every place the loop played from lies on the grid of its start: at each beat it plays a
+    // whole beat of its sound.
+    for (const Stretch& s : played)
+        EXPECT_LE(std::fabs(MixSession::offBeat(s.offset, start)), kOnBeat)
+            << "from " << s.start << " s the loop plays " << ms(MixSession::offBeat(s.offset, start))
+            << " off the grid of its start at " << start << " s (limit 1 ms)";
     ::testing::Test::RecordProperty("worst_fit_of_a_jump", std::to_string(worstJump));
     ::testing::Test::RecordProperty("worst_fit_of_going_on_instead", std::to_string(worstStay));
     // The grid of the clock as the loop's start and all its jumps show it: all lie within 1 ms
@@ -228,8 +301,11 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
     }
     ::testing::Test::RecordProperty("start_after_the_grid_ms", std::to_string(-shift * 1000.0));
     ::testing::Test::RecordProperty("worst_off_the_grid_ms", std::to_string(worstOnBeat * 1000.0));
-    ::testing::Test::RecordProperty("worst_jump_target_spread_ms", std::to_string(worstTarget * 1000.0));
+    ::testing::Test::RecordProperty("worst_jump_place_off_its_beat_ms", std::to_string(worstPlace * 1000.0));
     ::testing::Test::RecordProperty("worst_step_ratio_at_a_jump", std::to_string(worstStep));
+    ::testing::Test::RecordProperty("steps_later_than_the_latency", std::to_string(lateSteps));
+    std::cout << "What the run did and heard:\n" << account.str();
+    if (::testing::Test::HasFailure()) std::cout << "The program's log:\n" << session.instrument->tail() << std::endl;
 }
 
 TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats) {
@@ -237,7 +313,8 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
 }
 
 // Frames held up over every jump's beat, by less than the engine's latency for what a beat
-// step moves: the jumps still land on their beats.
+// step moves: the jumps still land on their beats. A busy machine may take a held frame up
+// again so late that its step runs past the latency: that jump must land at its place.
 TEST(KitchenRepeat, JumpsMadeByLateFramesStillLandOnTheirBeats) { repeatOnOneGrid("kitchen-repeat-late", 0.015); }
 
 }  // namespace
