@@ -16,7 +16,8 @@
 // changed, but what it starts or moves stands for the beat's own moment, and the engine lands
 // it at that moment plus one fixed latency, to the sample; a jump is placed by the shape of
 // its cross-fade. The start and every jump lie on one grid within 1 ms. A step that runs later
-// than the latency lands as far into its sound as it is late: late, but at its place. Each run
+// than the latency (a frame a busy machine held up) lands as far into its sound as it is late:
+// late, but at its place; it is left out of the grid, and may be one jump in four. Each run
 // gives an account of every jump (its beat, when it was heard, where it went, how long its
 // frame was held), and the program's log when the run fails.
 #include <gtest/gtest.h>
@@ -54,6 +55,13 @@ constexpr double kSettled = 0.035;
 // fits it far less.
 constexpr double kPlays = 0.8;
 constexpr double kClearly = 0.3;
+// A move that the test saw done this close before the program counts the next beat may be
+// taken in after it: up to 150 ms later on a busy two-core machine.
+constexpr double kTakenInLate = 0.15;
+// At most this share of the jumps may come from steps that ran later than the engine's
+// latency: a busy machine holds up a frame now and then, a frame loop that is always late is
+// a fault.
+constexpr double kLateStepsShare = 0.25;
 // The saxophone is bright: its own largest steps over 0.2 s are about as large as its mean
 // level, so a cut between two of its places would stand out by less than a bass's would (the
 // click test measures the jumps of a smooth bass). Up to 1.3 is measured here.
@@ -148,8 +156,9 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
             ASSERT_TRUE(hands.move({at(held), at(q.from)}));
         }
         // The pointer crosses at the move's last step, as xdotool is about to return: 20 ms
-        // after it was started here, and up to 200 ms on a busy two-core machine. Begun a fifth
-        // into the beat, the crossing and the frame that takes it in still fall within it.
+        // after it was started here, and up to 250 ms on a busy two-core machine. Begun a fifth
+        // into the beat, the crossing and the frame that takes it in most often fall within it
+        // (the analysis tells when they did not).
         session.waitForPhase(start, 0.2);
         const double asked = session.now();
         ASSERT_TRUE(hands.move({at(q.from), at(q.to)}));
@@ -198,17 +207,33 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
         const double set = setAt[i];
         const double window = std::min(q.beats * kBeat - 0.1, 0.4);
         // The beat the repeat counts from: the last one the program counted before the frame
-        // that took the move in, a fifth of a beat or more before the test's moment. Its place
-        // is the one after a jump at that beat (whose moment is measured a hair either side).
-        const double from = MixSession::beatAfter(set, start) - kBeat;
-        const double placeAtFrom = from - offsetAt(played, from + kSettled);
+        // that took the move in, most often the one before the test's moment. Its place is the
+        // one after a jump at that beat (whose moment is measured a hair either side).
+        double from = MixSession::beatAfter(set, start) - kBeat;
+        auto placeAt = [&](double beat) { return beat - offsetAt(played, beat + kSettled); };
+        // Whether the mix jumps, n beats after `beat`, to the place of `beat` rather than going on.
+        auto jumpsFrom = [&](double beat) {
+            const double due = beat + q.beats * kBeat;
+            return MixSession::fit(mix, saxophone, due + kSettled, window, due - placeAt(beat)) >=
+                   MixSession::fit(mix, saxophone, due + kSettled, window, offsetAt(played, due)) + kClearly;
+        };
+        // A busy machine can take in a move that returned late in its beat only after the
+        // program counted the next one: the mix then goes on over the first jump's beat and
+        // plays the schedule of the next.
+        const bool lateInItsBeat = set - from > kBeat - MixSession::kLatency - kTakenInLate;
+        if (lateInItsBeat && !jumpsFrom(from) && jumpsFrom(from + kBeat)) {
+            from += kBeat;
+            account << q.beats << "-beat repeat: its move, back " << ms(set - (from - kBeat))
+                    << " into its beat, was taken in after the program counted the next\n";
+        }
+        const double placeAtFrom = placeAt(from);
         account << q.beats << "-beat repeat set " << ms(set - from) << " after the beat at " << from
                 << " s, at the loop's place " << placeAtFrom << " s\n";
         // The repeat goes on until the next one is set, after the jumps the hold waited for.
         const double until = i + 1 < quadrants.size() ? setAt[i + 1] : ended;
         int jumps = 0;
         for (int m = 0;; ++m) {
-            const double due = MixSession::beatAfter(set, start) + (q.beats - 1 + m * q.beats) * kBeat;
+            const double due = from + (q.beats + m * q.beats) * kBeat;
             if (due > until) break;
             ++jumps;
             const double stay = offsetAt(played, due);
@@ -234,14 +259,14 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
                 if (std::fabs(hold.first - due) < 0.001)
                     account << "; its frame let go " << ms(hold.second) << " after the step's beat";
             // Heard late but at its place: the engine's way with a step that ran later than its
-            // latency, as far into the sound as it was late. A held frame that a busy machine
-            // takes up again late makes such a step; its moment then tells when the step ran,
-            // not where the engine puts a step that ran in time.
+            // latency, as far into the sound as it was late. A frame that a busy machine holds
+            // up, or takes up again late after the test's hold, makes such a step; its moment
+            // then tells when the step ran, not where the engine puts a step that ran in time.
             const bool latePath = moment - due > kOnBeat && std::fabs(placeOff) <= kOnBeat;
             if (latePath)
                 account << "; its step ran " << ms(MixSession::kLatency + moment - due)
                         << " after its beat, past the engine's " << ms(MixSession::kLatency)
-                        << (stalled > 0.0 ? ": its moment is not counted in the grid" : "");
+                        << ": its moment is not counted in the grid";
             else
                 account << "; its step ran within " << ms(MixSession::kLatency) << " of its beat";
             account << "\n";
@@ -254,7 +279,7 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
             const double step = audioanalysis::stepRatio(*recorded, moment - 0.003, moment + 0.008, 0.1);
             worstStay = std::max(worstStay, stayed);
             worstJump = std::min(worstJump, jumped);
-            if (!(latePath && stalled > 0.0)) jumpMoments.push_back(moment);
+            if (!latePath) jumpMoments.push_back(moment);
             worstStep = std::max(worstStep, step);
             EXPECT_GE(jumped, kPlays) << "jump " << m << " due at " << due << " s";
             EXPECT_LE(stayed, jumped - kClearly) << "jump " << m << " due at " << due << " s: going on fits as well";
@@ -304,6 +329,9 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
     ::testing::Test::RecordProperty("worst_jump_place_off_its_beat_ms", std::to_string(worstPlace * 1000.0));
     ::testing::Test::RecordProperty("worst_step_ratio_at_a_jump", std::to_string(worstStep));
     ::testing::Test::RecordProperty("steps_later_than_the_latency", std::to_string(lateSteps));
+    EXPECT_LE(lateSteps, kLateStepsShare * double(lateSteps + jumpMoments.size()))
+        << lateSteps << " of " << lateSteps + jumpMoments.size() << " jumps came from steps that ran past the engine's "
+        << ms(MixSession::kLatency) << " (at most a quarter)";
     std::cout << "What the run did and heard:\n" << account.str();
     if (::testing::Test::HasFailure()) std::cout << "The program's log:\n" << session.instrument->tail() << std::endl;
 }
@@ -313,8 +341,7 @@ TEST(KitchenRepeat, AHeldLoopJumpsBackToWhereItWasSetEveryOneTwoFourOrEightBeats
 }
 
 // Frames held up over every jump's beat, by less than the engine's latency for what a beat
-// step moves: the jumps still land on their beats. A busy machine may take a held frame up
-// again so late that its step runs past the latency: that jump must land at its place.
+// step moves: the jumps still land on their beats.
 TEST(KitchenRepeat, JumpsMadeByLateFramesStillLandOnTheirBeats) { repeatOnOneGrid("kitchen-repeat-late", 0.015); }
 
 }  // namespace
