@@ -244,11 +244,13 @@ void repeatOnOneGrid(const std::string& name, double stalled) {
                 placeOf(mix, saxophone, due + kSettled, window, goesTo - leeway, goesTo + leeway);
             ASSERT_GE(found.at, 0);
             const double offset = double(found.at) / kRate;
-            const double jumped = MixSession::fit(mix, saxophone, due + kSettled, window, offset);
-            const double stayed = MixSession::fit(mix, saxophone, due + kSettled, window, stay);
             const double near = audioanalysis::findSwitch(mix, saxophone, kRate, due - 0.06, due + 0.08, stay, offset);
             const double moment =
                 audioanalysis::findJump(mix, saxophone, kRate, near - 0.008, near + 0.008, stay, offset, kJumpFade);
+            // Past the jump, also one that came late.
+            const double settled = std::max(due, moment) + kSettled;
+            const double jumped = MixSession::fit(mix, saxophone, settled, window, offset);
+            const double stayed = MixSession::fit(mix, saxophone, settled, window, stay);
             const double placeOff = goesTo - offset;  // how far on from the place of `from` it went
             worstPlace = std::max(worstPlace, std::fabs(placeOff));
 
