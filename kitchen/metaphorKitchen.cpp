@@ -1,5 +1,6 @@
 #include "metaphorKitchen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -95,17 +96,21 @@ void metaphorKitchen::setup() {
     menu.setup(tree.front().get(), ofVec3f((float)(ofGetWidth() / 2), (float)ofGetHeight(), 0), menuRingWidth);
     menuTree = std::move(tree);
 
-    startMillis = (int)ofGetElapsedTimeMillis();
+    startMillis = ofGetElapsedTimeMillis();
 }
 
 void metaphorKitchen::update() {
-    const int msPerBeat = 60000 / tempo;
-    const float t = (float)ofGetElapsedTimeMillis() - (float)startMillis;
-    const int q = (int)std::floor(t / (float)msPerBeat);
-    const int beat = q % 16;
+    // Whole milliseconds throughout: a float count loses its millisecond steps after 4.7 hours
+    // of uptime, and an installation runs for weeks.
+    const long long msPerBeat = 60000 / tempo;
+    const long long t = (long long)ofGetElapsedTimeMillis() - (long long)startMillis;
+    const long long q = t >= 0 ? t / msPerBeat : -((-t + msPerBeat - 1) / msPerBeat);
+    const int beat = (int)(q % 16);
     // What the pots start, stop or move at this step stands for the beat's own moment, not
     // for this frame's: however late the frame, the engine lands it on the beat.
-    ofSoundSetMoment(ofGetSteadyTimeAt((unsigned long)(startMillis + q * msPerBeat)));
+    // A reading before the start (the counter reset after setup) stands for the counter's origin.
+    const long long beatAt = (long long)startMillis + q * msPerBeat;
+    ofSoundSetMoment(ofGetSteadyTimeAt((unsigned long)std::max(beatAt, 0LL)));
     for (ofxStovetop& stove : stoves) stove.update(beat);
     ofSoundSetMoment(0);
 }

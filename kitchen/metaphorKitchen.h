@@ -55,7 +55,7 @@ public:
     std::array<ofxStovetop, 4> stoves;
     int tempo = 0;
     std::vector<draggedBGPoint> bgPoints;
-    int startMillis = 0;  // the beat clock's origin, elapsed milliseconds at the end of setup
+    unsigned long startMillis = 0;  // the beat clock's origin, elapsed milliseconds at the end of setup
 
 private:
     // A loop built from the dragged copy for a pot that holds the release point p

@@ -49,7 +49,9 @@ void ofxCookableNode::setLoopBeats(unsigned n) {
     }
     loopBeats = n;
     loopStartBeat = currLoopBeat;
-    loopStartPosition = getPosition();
+    // The place at the beat the repeat counts from, not at this moment in the beat: a repeat
+    // that jumped back to the place of the move would play off the beat by the move's phase.
+    loopStartPosition = beatPosition;
 }
 
 void ofxCookableNode::incrementCurrLoopBeat() {
@@ -58,6 +60,7 @@ void ofxCookableNode::incrementCurrLoopBeat() {
         return;
     }
     const uint32_t length = (uint32_t)beats;
+    beatPosition = placeAtThisBeat();
     currLoopBeat = (currLoopBeat + 1) % length;
     ofLog(OF_LOG_NOTICE, "Loop beat is %u", (unsigned)currLoopBeat);
 
@@ -70,8 +73,18 @@ void ofxCookableNode::incrementCurrLoopBeat() {
         return;
     }
     setPosition(loopStartPosition);
+    beatPosition = loopStartPosition;
     currLoopBeat = loopStartBeat;
     ofLog(OF_LOG_NOTICE, "Looping back over %u at this beat #%u", (unsigned)loopBeats, (unsigned)currLoopBeat);
+}
+
+float ofxCookableNode::placeAtThisBeat() {
+    // The loop started on a beat and is `beats` long, so at every beat it stands at a whole
+    // beat of its sound. What the player reports is the sound heard about now, which lies a
+    // frame's lateness and the output's latency (tens of milliseconds) off the beat's moment:
+    // far less than the half beat that would take it to another beat.
+    const float inBeats = std::round(getPosition() * (float)beats);
+    return inBeats >= (float)beats ? 0.0f : inBeats / (float)beats;
 }
 
 bool ofxCookableNode::hasReachedEnd() {

@@ -3,7 +3,7 @@
 // sound player in one. Copies share the player's back end, so a loop keeps one sound and
 // one channel however often it is copied on its way into a pot. The loop has no clock of
 // its own: it counts the beats its pot reports and makes a beat-repeat by jumping back to
-// the position it had when the repeat was set.
+// the position it had at the beat the repeat counts from.
 #include <cstdint>
 #include <string>
 
@@ -37,9 +37,12 @@ public:
     // Runs the sound system's update and sets the player's volume to gain × volume.
     void update(float gain);
 
-    // 0 ends a repeat. Setting the length it already has takes nothing again.
+    // 0 ends a repeat. Setting the length it already has takes nothing again. The repeat
+    // goes back to the place the loop had at the last counted beat, whenever in the beat it
+    // is set, so that its jumps keep to the beats of every other loop.
     void setLoopBeats(unsigned n);
-    // One beat step: count, and jump back when a repeat has run its length.
+    // One beat step: take the loop's place at this beat, count, and jump back when a repeat
+    // has run its length.
     void incrementCurrLoopBeat();
     // Stopped, or in the last half beat of its sound: due to start again at this beat step.
     bool hasReachedEnd();
@@ -57,5 +60,11 @@ public:
     uint32_t loopBeats = 0;          // beat-repeat length, 0 for none
     uint32_t currLoopBeat = 0;       // 0 .. beats - 1
     uint32_t loopStartBeat = 0;      // the count when the repeat length last changed
-    float loopStartPosition = 0.0f;  // the player's position then, a fraction of the sound
+    float loopStartPosition = 0.0f;  // the loop's place at that count, a fraction of the sound
+    float beatPosition = 0.0f;       // the loop's place at the last counted beat
+
+private:
+    // The player's position taken to the whole beat of the sound that the loop plays at this
+    // beat step; 0 when it is not playing.
+    float placeAtThisBeat();
 };

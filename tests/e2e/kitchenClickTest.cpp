@@ -101,9 +101,8 @@ TEST(KitchenClicks, StartsVolumeChangesReplacementsJumpsStopsAndTheResetMakeNoSt
     ASSERT_TRUE(hands.move({at(236, -4), at(140, -4)}, 32));
     const double movedTo = session.now();
     // Held still, then one step into the upper right of the inner half, early in a note: a
-    // repeat of one beat, for three jumps, each from the rest after the note back into it;
-    // one step back ends it. From then on the beats of the clock meet the loop early in its
-    // own beats.
+    // repeat of one beat, for three jumps, each from the rest after the note back to the
+    // note's beat; one step back ends it. From then on the loop plays on, on its beats.
     const double repeatSet = inANote(start, dragged + 1.5, 0.15);
     waitUntil(repeatSet);
     ASSERT_TRUE(hands.move({at(140, -4), at(124, -4)}, 16));

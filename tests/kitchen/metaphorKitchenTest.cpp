@@ -67,7 +67,7 @@ TEST_F(KitchenTest, SetupPlacesThePotsAndTheMenuForTheWindow) {
     expectVec(kitchen.menu.origin, ofVec3f(512, 768, 0));
     EXPECT_EQ(kitchen.menu.radiusStep, 150);
     EXPECT_EQ(kitchen.tempo, 120);
-    EXPECT_EQ(kitchen.startMillis, 1000);
+    EXPECT_EQ(kitchen.startMillis, 1000u);
     expectVec(kitchen.bgOffset, ofVec3f(0, 0, 0));
 }
 
@@ -118,6 +118,38 @@ TEST_F(KitchenTest, ThePotsUpdateStandsForTheMomentOfItsBeat) {
         kitchen.update();
         const std::vector<long long> expected = {ofGetSteadyTimeAt((unsigned long)(1000 + frame.beatAt)), 0};
         EXPECT_EQ(fmodMoments(), expected) << frame.sinceSetup << " ms after setup";
+    }
+}
+
+// Installations run for weeks: a week into the program, and a week into a kitchen set up after
+// weeks of the program, each beat step comes at its millisecond and stands for its beat's.
+TEST_F(KitchenTest, AWeekOnTheBeatLandsOnItsMillisecond) {
+    const long day = 24L * 60 * 60 * 1000;
+    const struct {
+        long setupAt;
+        long sinceSetup;
+        int beat;
+        long beatAt;
+    } readings[] = {
+        {1000, 7 * day, 0, 7 * day},
+        {1000, 7 * day + 499, 0, 7 * day},
+        {1000, 7 * day + 500, 1, 7 * day + 500},
+        {1000, 7 * day + 1001, 2, 7 * day + 1000},
+        {1000, 7 * day + 7999, 15, 7 * day + 7500},
+        {30 * day + 7, 7 * day + 499, 0, 7 * day},
+        {30 * day + 7, 7 * day + 500, 1, 7 * day + 500},
+    };
+    for (const auto& r : readings) {
+        ofSetElapsedTimeMillisForTesting(r.setupAt);
+        kitchen.setup();
+        ofSetElapsedTimeMillisForTesting(r.setupAt + r.sinceSetup);
+        resetFmodRecorder();
+        kitchen.update();
+        EXPECT_EQ(kitchen.stoves[0].pot.lastBeat, r.beat)
+            << r.sinceSetup << " ms after a setup at " << r.setupAt << " ms";
+        const std::vector<long long> expected = {ofGetSteadyTimeAt((unsigned long)(r.setupAt + r.beatAt)), 0};
+        EXPECT_EQ(fmodMoments(), expected) << r.sinceSetup << " ms after a setup at " << r.setupAt
+                                           << " ms: the step stands for the beat at " << r.beatAt << " ms";
     }
 }
 
@@ -481,7 +513,7 @@ TEST_F(KitchenTest, ARestartEmptiesTheKitchenButKeepsPointsAndCopies) {
     kitchen.setup();
 
     expectVec(kitchen.bgOffset, ofVec3f(0, 0, 0));
-    EXPECT_EQ(kitchen.startMillis, 4321);
+    EXPECT_EQ(kitchen.startMillis, 4321u);
     EXPECT_NE(kitchen.menu.root, oldRoot);
     EXPECT_FALSE(kitchen.menu.root->active);
     for (const ofxStovetop& stove : kitchen.stoves) {

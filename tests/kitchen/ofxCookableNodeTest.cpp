@@ -265,20 +265,66 @@ TEST_F(CookableSoundTest, UpdateRunsTheSystemAndSetsGainTimesVolume) {
     }
 }
 
-TEST_F(CookableSoundTest, RepeatJumpsBackToThePositionItWasSetAt) {
+// A repeat goes back to the loop's place at the beat it counts from, whenever in that beat it
+// is set. The player reports the sound heard about now, a little before or after the beat's own
+// moment (the output's latency, a late frame): the loop stands at a whole beat of its sound at
+// every beat. The stand-in's sound is 800 samples, 25 a beat.
+TEST_F(CookableSoundTest, RepeatJumpsBackToItsPlaceAtTheBeatItCountsFrom) {
+    const struct {
+        const char* what;
+        unsigned atTheStep;
+    } cases[] = {{"reported on the beat", 200}, {"heard a little before it", 189}, {"a late frame", 211}};
+    for (const auto& c : cases) {
+        freshRecording();
+        ofxCookableNode loop = loaded();
+        loop.play();
+        countBeats(loop, 4);
+        fmodScript().position = c.atTheStep;  // the step that counts 5, at 8 beats of the sound
+        countBeats(loop, 1);
+        fmodScript().position = 220;  // the move, most of the way through that beat
+        loop.setLoopBeats(4);
+        EXPECT_EQ(loop.loopStartBeat, 5u) << c.what;
+        EXPECT_EQ(loop.loopStartPosition, 0.25f) << c.what;
+        fmodScript().position = 300;
+        takeFmodCalls();
+        countBeats(loop, 3);
+        EXPECT_TRUE(take({"FMOD_Channel_SetPosition"}).empty()) << c.what;
+        countBeats(loop, 1);
+        EXPECT_EQ(take({"FMOD_Channel_SetPosition"}), (Calls{"FMOD_Channel_SetPosition(channel1, 200, 2)"}))
+            << c.what;
+        EXPECT_EQ(loop.currLoopBeat, 5u) << c.what;
+    }
+}
+
+// At the beat of a jump the player still reports the place before it; a repeat set in the beat
+// after the jump counts from where the jump went.
+TEST_F(CookableSoundTest, ARepeatSetAfterAJumpCountsFromWhereItWent) {
     ofxCookableNode loop = loaded();
     loop.play();
-    countBeats(loop, 5);
-    fmodScript().position = 200;  // a quarter of the stand-in's 800 samples
-    loop.setLoopBeats(4);
+    fmodScript().position = 200;
+    countBeats(loop, 1);
+    loop.setLoopBeats(1);
+    fmodScript().position = 225;  // the beat that jumps, a beat on
+    countBeats(loop, 1);
+    fmodScript().position = 235;
+    loop.setLoopBeats(2);
     EXPECT_EQ(loop.loopStartPosition, 0.25f);
-    fmodScript().position = 600;
+    fmodScript().position = 225;
+    countBeats(loop, 1);
     takeFmodCalls();
-    countBeats(loop, 3);
-    EXPECT_TRUE(take({"FMOD_Channel_SetPosition"}).empty());
+    fmodScript().position = 250;
     countBeats(loop, 1);
     EXPECT_EQ(take({"FMOD_Channel_SetPosition"}), (Calls{"FMOD_Channel_SetPosition(channel1, 200, 2)"}));
-    EXPECT_EQ(loop.currLoopBeat, 5u);
+}
+
+// A loop at the end of its sound, not yet started again, stands at its beginning.
+TEST_F(CookableSoundTest, AtTheEndOfItsSoundTheLoopsPlaceIsItsBeginning) {
+    ofxCookableNode loop = loaded();
+    loop.play();
+    fmodScript().position = 795;
+    countBeats(loop, 1);
+    loop.setLoopBeats(2);
+    EXPECT_EQ(loop.loopStartPosition, 0.0f);
 }
 
 TEST_F(CookableSoundTest, CopiesShareOneSoundReleasedOnce) {

@@ -1,11 +1,13 @@
-// A replacement at a beat step, heard in the real engine's mix: the pot's loops play
-// through the player and the engine, which the test renders offline frame by frame (the
-// player's system init is routed to the engine's offline init through the linker's --wrap).
+// Beat steps heard in the real engine's mix: the pot's loops play through the player and the
+// engine, which the test renders offline frame by frame (the player's system init is routed to
+// the engine's offline init through the linker's --wrap).
 //
-// The old loop is a constant level and the new one a 1 kHz tone, so a moving average over
-// one period of the tone separates them: the average is the old loop's envelope, the rest
-// the new loop.
+// In a replacement the old loop is a constant level and the new one a 1 kHz tone, so a moving
+// average over one period of the tone separates them: the average is the old loop's envelope,
+// the rest the new loop. For the beat-repeat the loop is a ramp, so the mix's level tells the
+// place it plays.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +43,7 @@ FMOD_RESULT __wrap_FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_I
 namespace {
 
 using MirelHelpers::LOOP_DRUMS;
+using MirelHelpers::LOOP_LEAD;
 
 class PotEngineTest : public ::testing::Test {
 protected:
@@ -126,6 +129,69 @@ TEST_F(PotEngineTest, ReplacementFadesTheOldLoopOutAndStartsTheNewOneWithoutACli
     const double toneStep = largestStep(slice(change + ms(50), change + ms(150)));
     const double around = largestStep(slice(change - ms(5), change + ms(50)));
     EXPECT_LE(around, 1.5 * toneStep);
+}
+
+constexpr unsigned kBeatFrames = kRate / 2 / kFrameSamples;  // 30 frames of the program a beat
+constexpr long kBeatSamples = kRate / 2;
+constexpr int kLoopBeats = 32;
+
+// A loop of 32 beats whose level rises evenly from 0 to 0.5 over its length.
+std::string writeRamp(const std::string& path) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return "";
+    const long frames = kLoopBeats * kBeatSamples;
+    std::vector<float> samples((size_t)frames);
+    for (long i = 0; i < frames; ++i) samples[size_t(i)] = 0.5f * float(i) / float(frames);
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return path;
+}
+
+// A 2-beat repeat set a third into a beat, ended two thirds into another: the loop's place at
+// each beat, a few milliseconds in (past the jump's cross-fade), in beats of its sound. Every
+// place lies on a whole beat: the jumps go back to where the loop was at the beat the repeat
+// counts from, and the loop after the repeat goes on from a whole beat.
+TEST_F(PotEngineTest, ARepeatSetMidBeatJumpsToTheLoopsPlaceAtItsBeatAndLeavesItOnTheGrid) {
+    ofxCookableNode ramp(ofColor(255, 0, 0), 60, -1, writeRamp(folder + "ramp.wav"), true, LOOP_LEAD, -1);
+    ramp.beats = kLoopBeats;
+    ramp.volume = 1.0f;
+    ramp.setLowpass(1.0f);
+    ASSERT_NE(offlineSystem, nullptr);
+    const unsigned setAt = 5 * kBeatFrames + kBeatFrames / 3, endedAt = 10 * kBeatFrames + 2 * kBeatFrames / 3;
+    for (unsigned f = 0; f < 15 * kBeatFrames; ++f) {
+        // The beat step as the pot makes it for a lone loop.
+        if (f % kBeatFrames == 0) {
+            if (ramp.hasReachedEnd()) ramp.play();
+            ramp.incrementCurrLoopBeat();
+        }
+        if (f == setAt) ramp.setLoopBeats(2);
+        if (f == endedAt) ramp.setLoopBeats(0);
+        ramp.update(1.0f);
+        std::vector<float> block(2 * kFrameSamples);
+        ASSERT_EQ(engineRenderOffline(offlineSystem, block.data(), kFrameSamples), FMOD_OK);
+        for (unsigned i = 0; i < kFrameSamples; ++i) left.push_back(block[2 * i]);
+    }
+
+    // The mix's level per sample of the loop, from its first beats, where it just plays on.
+    const size_t a = size_t(kBeatSamples) + ms(100), b = size_t(3 * kBeatSamples) + ms(100);
+    const double slope = (left[b] - left[a]) / double(b - a);
+    ASSERT_GT(slope, 0.0);
+    auto placeAt = [&](size_t i) { return left[i] / slope; };  // in samples of the loop
+    // The loop starts at the first sample: its place a beat in is a beat.
+    ASSERT_NEAR(placeAt(a), double(a), double(ms(1)));
+
+    const double expected[] = {6, 5, 6, 5, 6, 7, 8, 9};  // at beats 6 to 13
+    for (int k = 0; k < 8; ++k) {
+        const size_t beat = size_t((6 + k) * kBeatSamples);
+        const double place = placeAt(beat + ms(10)) - double(ms(10));
+        EXPECT_NEAR(place / kBeatSamples, expected[k], 0.002)
+            << "at beat " << 6 + k << " the loop plays " << (place - expected[k] * kBeatSamples) / kRate * 1000.0
+            << " ms off its beat " << expected[k] << " (limit 1 ms; the repeat was set a third into beat 5)";
+    }
 }
 
 }  // namespace
