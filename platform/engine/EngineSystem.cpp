@@ -151,6 +151,10 @@ FMOD_RESULT EngineSystem::update() {
     for (size_t i = 0; i < channels_.size(); ++i) {
         ChannelSlot& ch = channels_[i];
         if (!refreshEnded(int(i))) continue;
+        if (ch.stopPending) {
+            if (!halt(int(i))) result = FMOD_ERR_OUTPUT;
+            continue;
+        }
         if (ch.gainsPending) sendGains(int(i));
         if (!ch.held) continue;
         if (send(commandFor(MixCommand::Go, int(i))))
@@ -215,8 +219,10 @@ FMOD_RESULT EngineSystem::releaseSound(uint32_t sound) {
     }
     ++soundsReleased_;
     const int index = indexOf(sound);
+    // A channel whose stop finds the ring full goes quiet with a later update; its handle
+    // is stale from now on, as every other channel's of this sound.
     for (size_t i = 0; i < channels_.size(); ++i)
-        if (refreshEnded(int(i)) && channels_[i].sound == index) halt(int(i));
+        if (refreshEnded(int(i)) && channels_[i].sound == index && !halt(int(i))) channels_[i].stopPending = true;
     s->live = false;
     s->data.reset();
     return FMOD_OK;
@@ -237,7 +243,7 @@ EngineSystem::ChannelSlot* EngineSystem::channelOf(uint32_t h) {
     int i = indexOf(h);
     if (h >> 28 != ChannelKind || size_t(i) >= channels_.size()) return nullptr;
     ChannelSlot& ch = channels_[size_t(i)];
-    if (ch.gen != genOf(h) || !refreshEnded(i)) return nullptr;
+    if (ch.gen != genOf(h) || ch.stopPending || !refreshEnded(i)) return nullptr;
     return &ch;
 }
 
@@ -248,6 +254,7 @@ bool EngineSystem::halt(int slot) {
     if (!send(c)) return false;
     ch.active = false;
     ch.held = false;
+    ch.stopPending = false;
     ch.gainsPending = false;
     ch.freed = ++clock_;
     return true;
@@ -275,7 +282,9 @@ FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, boo
     ch.gen = nextGen(ch.gen);
     ch.active = true;
     ch.held = true;
+    ch.stopPending = false;
     ch.sound = indexOf(sound);
+    ch.data = s->data;
     ch.started = ++clock_;
     ch.volume = 1.0f;
     ch.pan = 0.5f;
@@ -384,7 +393,7 @@ FMOD_RESULT EngineSystem::getPosition(uint32_t channel, unsigned* position, FMOD
 FMOD_RESULT EngineSystem::setPosition(uint32_t channel, unsigned position, FMOD_TIMEUNIT unit) {
     ChannelSlot* ch = channelOf(channel);
     if (!ch) return FMOD_ERR_INVALID_HANDLE;
-    if (unit != FMOD_TIMEUNIT_PCM || position >= sounds_[size_t(ch->sound)].data->frames) return FMOD_ERR_INVALID_PARAM;
+    if (unit != FMOD_TIMEUNIT_PCM || position >= ch->data->frames) return FMOD_ERR_INVALID_PARAM;
     MixCommand c = commandFor(MixCommand::Position, indexOf(channel));
     c.at = moment_;
     c.seq = ch->seq + 1;

@@ -83,7 +83,10 @@ private:
         uint16_t gen = 0;
         bool active = false;
         bool held = false;  // started, sounds from the next update
+        // Its sound was released while the ring was full: the stop goes out with an update.
+        bool stopPending = false;
         int sound = -1;
+        std::shared_ptr<const SoundData> data;  // kept while the channel lives, whatever its sound does
         uint64_t started = 0, freed = 0;
         float volume = 1.0f, pan = 0.5f, frequency = 44100.0f;
         bool loop = false, paused = false;
