@@ -300,6 +300,33 @@ TEST(ProgramFaults, ARecordingKeepsRealTimeThroughAHoldUp) {
                                       << played << " s from the drop";
 }
 
+// Told to stop by a signal (by the service manager, by Ctrl-C, by the terminal it was started
+// from closing): the program leaves as on Escape, and the recording holds the run to its end.
+class StopSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignals, EndTheProgramCleanlyWithTheWholeRecording) {
+    Session run(std::string("signal-") + sigabbrev_np(GetParam()));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(2.5);
+    const double played = run.sinceFirstDrop();
+    ASSERT_EQ(kill(run.program->pid, GetParam()), 0);
+    EXPECT_TRUE(run.program->waitForExit(15)) << "SIG" << sigabbrev_np(GetParam()) << ": "
+                                              << run.program->ending() << "\n"
+                                              << run.program->tail();
+    const auto file = audioanalysis::AudioBuffer::read(run.wav().string());
+    ASSERT_TRUE(file.has_value()) << "no readable recording";
+    // The file begins before the first drop, as the kitchen starts; one cut at the signal
+    // lacks the interval since its header was last brought up to date.
+    EXPECT_GT(file->seconds(), played) << "the recording holds " << file->seconds() << " s, the run " << played
+                                       << " s from the drop to SIG" << sigabbrev_np(GetParam());
+    EXPECT_GT(levelBetween(*file, file->seconds() - 0.6, file->seconds() - 0.1), kHeard)
+        << "the drums at the recording's end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, StopSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
 // The data folder on a disk of 64 KiB (a tmpfs in a mount namespace of the test's own, with
 // the assets mounted into it from the run's folder): screenshots fill it, and from then on
 // each one is written whole or not at all, the log says which could not be saved and why,
