@@ -17,6 +17,8 @@ constexpr float kLowestCutoff = 10.0f;
 constexpr float kHighestCutoff = 22000.0f;
 constexpr float kLowestResonance = 1.0f;
 constexpr float kHighestResonance = 10.0f;
+// Offline nothing runs while a create waits, and the caller wants the sound whole.
+constexpr std::chrono::milliseconds kOfflineDecodeWait = std::chrono::hours(24);
 
 }  // namespace
 
@@ -147,6 +149,8 @@ FMOD_RESULT EngineSystem::update() {
     if (!mixer_) return FMOD_ERR_UNINITIALIZED;
     for (size_t i = 0; i < units_.size(); ++i)
         if (units_[i].cutoffPending) sendCutoff(int(i));
+    for (SoundSlot& sound : sounds_)
+        if (sound.live && !sound.key.empty()) ready(sound);
     FMOD_RESULT result = FMOD_OK;
     for (size_t i = 0; i < channels_.size(); ++i) {
         ChannelSlot& ch = channels_[i];
@@ -173,8 +177,9 @@ FMOD_RESULT EngineSystem::createSound(const char* name, FMOD_MODE mode, uint32_t
     if (!name || !*name || (mode & ~known) || ((mode & FMOD_LOOP_OFF) && (mode & FMOD_LOOP_NORMAL)))
         return FMOD_ERR_INVALID_PARAM;
     std::shared_ptr<const SoundData> data;
-    FMOD_RESULT result = cache_.load(name, data);
-    if (result != FMOD_OK) return result;
+    std::string key;
+    FMOD_RESULT result = cache_.load(name, offline_ ? kOfflineDecodeWait : decodeWait_, data, key);
+    if (result != FMOD_OK && result != FMOD_ERR_NOTREADY) return result;
 
     size_t index = 0;
     while (index < sounds_.size() && sounds_[index].live) ++index;
@@ -185,6 +190,9 @@ FMOD_RESULT EngineSystem::createSound(const char* name, FMOD_MODE mode, uint32_t
     slot.live = true;
     slot.loop = (mode & FMOD_LOOP_NORMAL) != 0;
     slot.data = std::move(data);
+    slot.key = slot.data ? std::string() : key;
+    slot.length = slot.data ? slot.data->frames : SoundCache::declaredFrames(key);
+    slot.failure = FMOD_OK;
     sound = handle(SoundKind, int(index), slot.gen);
     ++soundsCreated_;
     return FMOD_OK;
@@ -207,8 +215,18 @@ FMOD_RESULT EngineSystem::soundLength(uint32_t sound, unsigned* length, FMOD_TIM
     SoundSlot* s = soundOf(sound);
     if (!s) return FMOD_ERR_INVALID_HANDLE;
     if (!length || unit != FMOD_TIMEUNIT_PCM) return FMOD_ERR_INVALID_PARAM;
-    *length = s->data->frames;
+    *length = s->data ? s->data->frames : s->length;
     return FMOD_OK;
+}
+
+bool EngineSystem::ready(SoundSlot& sound) {
+    if (sound.data) return true;
+    if (sound.key.empty()) return false;  // its decoding failed
+    const FMOD_RESULT result = cache_.poll(sound.key, sound.data);
+    if (result == FMOD_ERR_NOTREADY) return false;
+    sound.key.clear();
+    sound.failure = result;
+    return result == FMOD_OK;
 }
 
 FMOD_RESULT EngineSystem::releaseSound(uint32_t sound) {
@@ -225,6 +243,7 @@ FMOD_RESULT EngineSystem::releaseSound(uint32_t sound) {
         if (refreshEnded(int(i)) && channels_[i].sound == index && !halt(int(i))) channels_[i].stopPending = true;
     s->live = false;
     s->data.reset();
+    s->key.clear();
     return FMOD_OK;
 }
 
@@ -265,6 +284,7 @@ FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, boo
     if (index != FMOD_CHANNEL_FREE) return FMOD_ERR_INVALID_PARAM;
     SoundSlot* s = soundOf(sound);
     if (!s) return FMOD_ERR_INVALID_HANDLE;
+    if (!ready(*s)) return s->key.empty() ? s->failure : FMOD_ERR_NOTREADY;
 
     // The channel free for longest, so a fading one is left alone; else the oldest playing.
     int pick = -1;
