@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "SparseAiff.h"
 #include "StallingOutput.h"
 #include "engineOutput.h"
 #include "offlineEngine.h"
@@ -24,32 +25,6 @@ namespace {
 using namespace std::chrono;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-
-// An AIFF header of 16-bit stereo at 44.1 kHz that declares `frames` frames, with a sparse
-// body of the size they take: the file holds all it says, in zeros that take no disk.
-void writeSparseAiff(const std::string& path, uint32_t frames) {
-    auto be = [](std::string& to, uint32_t v, int bytes) {
-        for (int i = bytes - 1; i >= 0; --i) to += char(v >> (8 * i) & 0xFF);
-    };
-    const uint32_t body = frames * 4;
-    std::string h = "FORM";
-    be(h, 4 + 26 + 16 + body, 4);
-    h += "AIFFCOMM";
-    be(h, 18, 4);
-    be(h, 2, 2);
-    be(h, frames, 4);
-    be(h, 16, 2);
-    h += std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);  // 44100 as an 80-bit float
-    h += "SSND";
-    be(h, 8 + body, 4);
-    be(h, 0, 4);
-    be(h, 0, 4);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(h.data(), 1, h.size(), f);
-    std::fclose(f);
-    std::filesystem::resize_file(path, h.size() + body);
-}
 
 class EngineLoopFile : public OfflineEngine {
 protected:
@@ -82,7 +57,7 @@ const Refusal kRefusals[] = {
     {"NotASound", [](const std::string& p) { std::ofstream{p} << "FORM but not really"; }, FMOD_ERR_FORMAT, ""},
     {"Missing", [](const std::string&) {}, FMOD_ERR_FILE_NOTFOUND, "No such file or directory"},
     // 128 MiB of samples once decoded, twice the bound.
-    {"HeaderBeyondTheBound", [](const std::string& p) { writeSparseAiff(p, 1u << 24); }, FMOD_ERR_FORMAT,
+    {"HeaderBeyondTheBound", [](const std::string& p) { ASSERT_TRUE(writeSparseAiff(p, 1u << 24)); }, FMOD_ERR_FORMAT,
      "its header gives 16777216 frames, more than the 64 MiB a sound may take decoded"},
 };
 

@@ -188,6 +188,61 @@ TEST_P(AssetFaults, TheProgramSaysWhatIsBrokenAndPlaysWhatIsNot) {
 INSTANTIATE_TEST_SUITE_P(Program, AssetFaults, ::testing::ValuesIn(kAssetFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The first drum loop's file is of the wrong kind, claims far more than it holds, or is cut
+// short: the frames go on (the drop of another loop is heard), the log says why the file is
+// refused, or how much of it plays, and no lying header costs memory.
+struct LoopFileCase {
+    const char* name;
+    Folder::Fault fault;
+    const char* said;  // after the file's name in the engine's line
+    bool refused;
+};
+
+void PrintTo(const LoopFileCase& c, std::ostream* out) { *out << c.name; }
+
+const LoopFileCase kLoopFileFaults[] = {
+    {"Fifo", Folder::Fifo, ": it is not a regular file", true},
+    {"Folder", Folder::AFolder, ": it is a folder", true},
+    {"Empty", Folder::Empty, ": the file is empty", true},
+    {"ClaimsGigabytes", Folder::ClaimsGigabytes,
+     ": its header gives 268435456 frames, more than the 64 MiB a sound may take decoded", true},
+    {"CutShort", Folder::CutShort, " is cut short: it holds 24986 of the ", false},
+};
+
+class LoopFileFaults : public ::testing::TestWithParam<LoopFileCase> {};
+
+TEST_P(LoopFileFaults, TheFramesGoOnAndTheLogSaysWhy) {
+    const LoopFileCase& c = GetParam();
+    Session run(std::string("loop-file-") + c.name, [&](Folder& f) { f.spoil(kFirstDrums, c.fault); });
+    ASSERT_TRUE(run.started());
+    const long startKb = run.program->residentKb();
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(0.6);
+    ASSERT_TRUE(run.drop(kBass, 0));
+    pause(1.8);
+    const double bassEnd = run.sinceFirstDrop();
+    const long droppedKb = run.program->residentKb();
+    ::testing::Test::RecordProperty("resident_kb_after_drops", int(droppedKb));
+    ASSERT_TRUE(run.leaves());
+
+    const Program& p = *run.program;
+    const std::string drums = fs::weakly_canonical(run.folder.data / kFirstDrums).string();
+    const std::string engineLine = c.refused ? "sound engine: cannot load \"" + drums + "\"" + c.said
+                                             : "sound engine: \"" + drums + "\"" + c.said;
+    EXPECT_EQ(p.count(engineLine), 1u) << p.tail();
+    EXPECT_EQ(p.count("OF: ERROR: ofFmodSoundPlayer: Could not load sound file " + (run.folder.data / kFirstDrums).string()),
+              c.refused ? 1u : 0u)
+        << p.tail();
+    EXPECT_LT(std::max(startKb, droppedKb), 400000) << "resident kB at the start " << startKb << ", after the drops "
+                                                     << droppedKb;
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(levelBetween(*mix, bassEnd - 1.0, bassEnd - 0.1), kHeard) << "the bass loop dropped after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, LoopFileFaults, ::testing::ValuesIn(kLoopFileFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the outside world --------------------------------------------------------------------
 
 TEST(ProgramFaults, PortAlreadyTakenIsSaidOnceAndTheMouseStillPlays) {
