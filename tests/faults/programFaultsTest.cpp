@@ -7,10 +7,12 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -315,6 +317,50 @@ TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
               2u)
         << run.program->tail();
     EXPECT_TRUE(run.folder.screenshots().empty());
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
+}
+
+// The part file of every screenshot the next half minute could save is taken beforehand: a
+// link to a file outside the data folder for one second, a FIFO that no one reads for the
+// next. Each save is refused with its reason, the file outside is left as it was, and the
+// frame loop never waits: the loop plays on and Escape ends the program.
+TEST(ProgramFaults, APartFileTakenByALinkOrAFifoIsRefusedAndHoldsNothingUp) {
+    Session run("part-taken");
+    const fs::path outside = run.folder.root / "outside.txt";
+    std::ofstream(outside) << "not a picture";
+    const std::time_t now = std::time(nullptr);
+    for (int ahead = 0; ahead < 30; ++ahead) {
+        const std::time_t at = now + ahead;
+        std::tm t{};
+        localtime_r(&at, &t);
+        char name[64];
+        std::strftime(name, sizeof name, "screenshot_%Y%m%d_%Hh%Mm%Ss.png.part", &t);
+        const fs::path part = run.folder.data / name;
+        if (ahead % 2)
+            fs::create_symlink(outside, part);
+        else
+            ASSERT_EQ(mkfifo(part.c_str(), 0644), 0);
+    }
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(0.8);
+    run.hands.key("s");
+    pause(1.1);
+    run.hands.key("s");
+    pause(1.2);
+    const double end = run.sinceFirstDrop();
+    ASSERT_TRUE(run.leaves());
+
+    EXPECT_EQ(run.program->count("OF: ERROR: ofImage: saveImage(): couldn't save image to " + run.folder.data.string() +
+                                 "/screenshot_"),
+              2u)
+        << run.program->tail();
+    EXPECT_EQ(run.program->count(": File exists"), 2u) << run.program->tail();
+    EXPECT_EQ(fs::file_size(outside), 13u) << "the file outside the data folder was written";
+    for (const fs::path& shot : run.folder.screenshots())
+        EXPECT_EQ(shot.extension(), ".part") << "a picture saved through what stood at its part's name";
     const auto mix = run.mix();
     ASSERT_TRUE(mix.has_value());
     EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
