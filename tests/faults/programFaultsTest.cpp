@@ -294,15 +294,9 @@ TEST(ProgramFaults, NoAudioDeviceFallsBackToSilenceWithOneLine) {
     EXPECT_EQ(p.count("ofFmodSoundPlayer"), 0u) << p.tail();
 }
 
-// Root writes into any folder; the program runs as nobody so the folder's mode holds.
-TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
-    Program::Options options;
-    options.unprivileged = true;
-    const auto readOnly = [](Folder& f) {
-        fs::permissions(f.data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-    };
-    Session run("read-only", readOnly, options);
+// Two screenshots, one before and one after a loop's drop, that cannot be saved: each is said,
+// and the loop plays on to the program's clean exit.
+void twoScreenshotsRefused(Session& run) {
     ASSERT_TRUE(run.started());
     run.hands.key("s");
     ASSERT_TRUE(run.drop(kDrums, 0));
@@ -316,10 +310,22 @@ TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
                                  "/screenshot_"),
               2u)
         << run.program->tail();
-    EXPECT_TRUE(run.folder.screenshots().empty());
     const auto mix = run.mix();
     ASSERT_TRUE(mix.has_value());
     EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
+}
+
+// Root writes into any folder; the program runs as nobody so the folder's mode holds.
+TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
+    Program::Options options;
+    options.unprivileged = true;
+    const auto readOnly = [](Folder& f) {
+        fs::permissions(f.data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    };
+    Session run("read-only", readOnly, options);
+    twoScreenshotsRefused(run);
+    EXPECT_TRUE(run.folder.screenshots().empty());
 }
 
 // The part file of every screenshot the next half minute could save is taken beforehand: a
@@ -343,27 +349,11 @@ TEST(ProgramFaults, APartFileTakenByALinkOrAFifoIsRefusedAndHoldsNothingUp) {
         else
             ASSERT_EQ(mkfifo(part.c_str(), 0644), 0);
     }
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.drop(kDrums, 0));
-    pause(0.8);
-    run.hands.key("s");
-    pause(1.1);
-    run.hands.key("s");
-    pause(1.2);
-    const double end = run.sinceFirstDrop();
-    ASSERT_TRUE(run.leaves());
-
-    EXPECT_EQ(run.program->count("OF: ERROR: ofImage: saveImage(): couldn't save image to " + run.folder.data.string() +
-                                 "/screenshot_"),
-              2u)
-        << run.program->tail();
+    twoScreenshotsRefused(run);
     EXPECT_EQ(run.program->count(": File exists"), 2u) << run.program->tail();
     EXPECT_EQ(fs::file_size(outside), 13u) << "the file outside the data folder was written";
     for (const fs::path& shot : run.folder.screenshots())
         EXPECT_EQ(shot.extension(), ".part") << "a picture saved through what stood at its part's name";
-    const auto mix = run.mix();
-    ASSERT_TRUE(mix.has_value());
-    EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
 }
 
 // The whole program held still for two seconds (a machine too busy to run it), then let go:
