@@ -105,13 +105,10 @@ TEST_F(EngineLoopFile, ACutFileIsSaidWithHowMuchIsThereAndPlaysThatMuch) {
         FMOD_Sound_GetLength(sound, &length, FMOD_TIMEUNIT_PCM);
         EXPECT_GT(length, 48000u / 4 - 100) << t.path;
         EXPECT_LT(length, 48000u / 4) << t.path;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", length / 48000.0);
         EXPECT_EQ(said, "sound engine: \"" + t.path + "\" is cut short: it holds " + std::to_string(length) +
-                            " of the 48000 frames its header gives (" +
-                            [&] {
-                                char s[32];
-                                std::snprintf(s, sizeof s, "%.2f", length / 48000.0);
-                                return std::string(s);
-                            }() +
+                            " of the 48000 frames its header gives (" + seconds +
                             " s of 1.00 s); it plays as far as it goes\n");
         play(sound);
         EXPECT_GT(amplitudeAt(channelOf(render(length / 2), 0), 1000, kRate), 0.1) << t.path;
@@ -158,8 +155,7 @@ TEST_F(EnginePendingSound, PlaysOnceItsFileIsDecoded) {
     t.path = folder + "slow.wav";
     writeTone(t);
     FMOD_SOUND* sound = nullptr;
-    ASSERT_EQ(FMOD_System_CreateSound(sys, t.path.c_str(), FMOD_SOFTWARE | FMOD_LOOP_NORMAL, nullptr, &sound),
-              FMOD_OK);
+    ASSERT_EQ(FMOD_System_CreateSound(sys, t.path.c_str(), FMOD_SOFTWARE | FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
     unsigned length = 0;
     EXPECT_EQ(FMOD_Sound_GetLength(sound, &length, FMOD_TIMEUNIT_PCM), FMOD_OK);
     EXPECT_EQ(length, 48000u * 4);

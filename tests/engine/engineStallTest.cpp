@@ -173,7 +173,8 @@ TEST_F(EngineStall, ASoundReleasedOnAFullQueueStopsItsChannelsLater) {
     FMOD_BOOL playing = 1;
     EXPECT_EQ(FMOD_Channel_IsPlaying(channel, &playing), FMOD_ERR_INVALID_HANDLE);
     EXPECT_FALSE(playing);
-    EXPECT_LT(amplitudeAt(resumeAndRecord(), 1000, 48000), 0.01) << "the released sound's loop after the output resumed";
+    EXPECT_LT(amplitudeAt(resumeAndRecord(), 1000, 48000), 0.01)
+        << "the released sound's loop after the output resumed";
 }
 
 // A cutoff set while the queue is past half full is held back, not lost: once the output

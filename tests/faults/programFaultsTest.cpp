@@ -229,14 +229,15 @@ TEST_P(LoopFileFaults, TheFramesGoOnAndTheLogSaysWhy) {
 
     const Program& p = *run.program;
     const std::string drums = fs::weakly_canonical(run.folder.data / kFirstDrums).string();
-    const std::string engineLine = c.refused ? "sound engine: cannot load \"" + drums + "\"" + c.said
-                                             : "sound engine: \"" + drums + "\"" + c.said;
+    const std::string engineLine =
+        c.refused ? "sound engine: cannot load \"" + drums + "\"" + c.said : "sound engine: \"" + drums + "\"" + c.said;
     EXPECT_EQ(p.count(engineLine), 1u) << p.tail();
-    EXPECT_EQ(p.count("OF: ERROR: ofFmodSoundPlayer: Could not load sound file " + (run.folder.data / kFirstDrums).string()),
-              c.refused ? 1u : 0u)
+    EXPECT_EQ(
+        p.count("OF: ERROR: ofFmodSoundPlayer: Could not load sound file " + (run.folder.data / kFirstDrums).string()),
+        c.refused ? 1u : 0u)
         << p.tail();
-    EXPECT_LT(std::max(startKb, droppedKb), 400000) << "resident kB at the start " << startKb << ", after the drops "
-                                                     << droppedKb;
+    EXPECT_LT(std::max(startKb, droppedKb), 400000)
+        << "resident kB at the start " << startKb << ", after the drops " << droppedKb;
     const auto mix = run.mix();
     ASSERT_TRUE(mix.has_value());
     EXPECT_GT(levelBetween(*mix, bassEnd - 1.0, bassEnd - 0.1), kHeard) << "the bass loop dropped after it";
@@ -402,9 +403,9 @@ TEST_P(StopSignals, EndTheProgramCleanlyWithTheWholeRecording) {
     pause(2.5);
     const double played = run.sinceFirstDrop();
     ASSERT_EQ(kill(run.program->pid, GetParam()), 0);
-    EXPECT_TRUE(run.program->waitForExit(15)) << "SIG" << sigabbrev_np(GetParam()) << ": "
-                                              << run.program->ending() << "\n"
-                                              << run.program->tail();
+    EXPECT_TRUE(run.program->waitForExit(15))
+        << "SIG" << sigabbrev_np(GetParam()) << ": " << run.program->ending() << "\n"
+        << run.program->tail();
     const auto file = audioanalysis::AudioBuffer::read(run.wav().string());
     ASSERT_TRUE(file.has_value()) << "no readable recording";
     // The file begins before the first drop, as the kitchen starts; one cut at the signal
@@ -416,7 +417,9 @@ TEST_P(StopSignals, EndTheProgramCleanlyWithTheWholeRecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, StopSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 // The data folder on a disk of 64 KiB (a tmpfs in a mount namespace of the test's own, with
 // the assets mounted into it from the run's folder): screenshots fill it, and from then on

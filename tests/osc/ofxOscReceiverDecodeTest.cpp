@@ -272,5 +272,6 @@ TEST(ofxOscReceiverDecode, AQueueFullEveryFrameIsSaidOnceASecond) {
     EXPECT_TRUE(r.decodeDatagram(one.data(), one.size()));
     const std::string next = GetCapturedStdout();
     EXPECT_EQ(countLines(next, "ofxOscReceiver: dropped 60 datagrams while the queue was full"), 1)
-        << "the second after:\n" << next;
+        << "the second after:\n"
+        << next;
 }

@@ -195,7 +195,8 @@ TEST_F(ToolkitImage, APartNameTakenByALinkOrAFifoIsRefusedAtOnce) {
         std::function<int(const std::string&)> make;
     } takers[] = {
         {"a link to a file outside", [&](const std::string& at) { return symlink(outside.c_str(), at.c_str()); }},
-        {"a link to nothing", [&](const std::string& at) { return symlink((folder + "/nothing").c_str(), at.c_str()); }},
+        {"a link to nothing",
+         [&](const std::string& at) { return symlink((folder + "/nothing").c_str(), at.c_str()); }},
         {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0644); }},
     };
     ofImage image;
@@ -211,8 +212,8 @@ TEST_F(ToolkitImage, APartNameTakenByALinkOrAFifoIsRefusedAtOnce) {
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(returned) << "the save waited on " << taker.name << " for 5 s";
         EXPECT_FALSE(saved) << taker.name;
-        EXPECT_EQ(said, "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder +
-                            "/shot.png: File exists\n")
+        EXPECT_EQ(said,
+                  "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder + "/shot.png: File exists\n")
             << taker.name;
         EXPECT_EQ(fs::file_size(outside), 13u) << "the file outside, after the save with " << taker.name;
         EXPECT_FALSE(exists("shot.png")) << taker.name;
