@@ -130,7 +130,9 @@ FMOD_RESULT FMOD_System_PrefetchSound(FMOD_SYSTEM* system, const char* name);
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_TIMEUNIT lengthtype);
 
 /* Stops the sound's channels and frees the handle (the decoded samples stay cached until
- * the system closes). Main thread only; does not block. */
+ * the system closes). The channels' handles are invalid at once; one whose stop finds the
+ * command queue full goes quiet with the first update that finds room. Main thread only;
+ * does not block. */
 FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound);
 
 /* --- Channels ----------------------------------------------------------------------- */
@@ -156,7 +158,8 @@ FMOD_RESULT FMOD_Channel_GetFrequency(FMOD_CHANNEL* channel, float* frequency);
 /* FMOD_LOOP_OFF or FMOD_LOOP_NORMAL. */
 FMOD_RESULT FMOD_Channel_SetMode(FMOD_CHANNEL* channel, FMOD_MODE mode);
 FMOD_RESULT FMOD_Channel_SetPaused(FMOD_CHANNEL* channel, FMOD_BOOL paused);
-/* Fades out over a few ms; the handle is invalid at once. */
+/* Fades out over a few ms; the handle is invalid at once. On a full command queue,
+ * FMOD_ERR_OUTPUT and the channel plays on, its handle still valid for a later stop. */
 FMOD_RESULT FMOD_Channel_Stop(FMOD_CHANNEL* channel);
 /* Writes 0 and answers FMOD_ERR_INVALID_HANDLE for a stopped or ended channel. */
 FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL* channel, FMOD_BOOL* isplaying);
