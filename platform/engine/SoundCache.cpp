@@ -127,7 +127,9 @@ FMOD_RESULT SoundCache::load(const std::string& path, std::chrono::milliseconds 
         if (!queue(key)) return FMOD_ERR_MEMORY;
         entry = byPath_.find(key);
     }
-    decoded_.wait_until(lock, until, [&] { return entry->second.result != FMOD_ERR_NOTREADY; });
+    // Not even a wait of no time: it would let the worker in for a moment.
+    if (wait.count() > 0)
+        decoded_.wait_until(lock, until, [&] { return entry->second.result != FMOD_ERR_NOTREADY; });
     return answer(entry, out, stdout);
 }
 
