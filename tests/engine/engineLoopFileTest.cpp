@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,15 +28,23 @@ using testing::internal::GetCapturedStdout;
 
 class EngineLoopFile : public OfflineEngine {
 protected:
-    // The create's result, within 5 s: a FIFO's open that waited for a writer is let go
-    // (a writer opens it) so that the test ends to say so.
+    // The create, made on this thread (the engine's main thread) while a watchdog waits
+    // 5 s for it: a FIFO's open that waits for a writer is then let go (the watchdog opens
+    // it for writing), so that the test ends to say so.
     FMOD_RESULT createInTime(const std::string& path, FMOD_SOUND** sound, bool& inTime) {
-        auto create = std::async(std::launch::async, [&] {
-            return FMOD_System_CreateSound(sys, path.c_str(), FMOD_SOFTWARE, nullptr, sound);
+        std::atomic<bool> done{false}, late{false};
+        std::thread watchdog([&] {
+            const auto until = steady_clock::now() + seconds(5);
+            while (!done && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
+            if (done) return;
+            late = true;
+            close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
         });
-        inTime = create.wait_for(seconds(5)) == std::future_status::ready;
-        if (!inTime) close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
-        return create.get();
+        const FMOD_RESULT result = FMOD_System_CreateSound(sys, path.c_str(), FMOD_SOFTWARE, nullptr, sound);
+        done = true;
+        watchdog.join();
+        inTime = !late;
+        return result;
     }
 };
 
