@@ -12,6 +12,7 @@
 #include "ofSoundPlayer.h"
 #include "ofUtils.h"
 #include "ofxCookableNode.h"
+#include "kitchenMenuLeaves.h"
 #include "ofxMirelBeatNode.h"
 
 using namespace MirelHelpers;
@@ -24,38 +25,16 @@ const int screenshotKey = 's';
 const int screenshotWidth = 400;
 const int screenshotHeight = 300;
 
-struct leafEntry {
-    MIREL_LOOPTYPE type;
-    const char* file;
-    ofColor color;
-};
-
 // Root first; its children are drums, bass and lead, each with its leaves in the order
 // the menu fans them out.
 std::vector<std::unique_ptr<ofxMirelSHPMNode>> buildMenuTree() {
-    const ofColor rootColor(37, 133, 217, 255);
-    const ofColor categoryColor(93, 177, 219, 255);
-    const ofColor red(255, 0, 0, 255);
-    const ofColor purple(171, 0, 171, 255);
-    const ofColor blue(0, 0, 255, 255);
-    const ofColor green(0, 255, 0, 255);
-    const leafEntry leaves[] = {
-        {LOOP_DRUMS, "sound/Country_Drums.aif", red}, {LOOP_DRUMS, "sound/Funk_Drums.aif", purple},
-        {LOOP_DRUMS, "sound/HipHop_Drums.aif", blue}, {LOOP_DRUMS, "sound/Jazz_Drums.aif", green},
-        {LOOP_BASS, "sound/Country_Bass.aif", red},   {LOOP_BASS, "sound/Funk_Bass.aif", purple},
-        {LOOP_BASS, "sound/HipHop_Bass.aif", blue},   {LOOP_BASS, "sound/Jazz_Bass.aif", green},
-        {LOOP_LEAD, "sound/Funk_Guitar.aif", purple}, {LOOP_LEAD, "sound/Funk_Saxophone.aif", purple},
-        {LOOP_LEAD, "sound/HipHop_Synth.aif", blue},  {LOOP_LEAD, "sound/Jazz_Horn.aif", green},
-        {LOOP_LEAD, "sound/Country_Banjo.aif", red},
-    };
-
     std::vector<std::unique_ptr<ofxMirelSHPMNode>> tree;
-    tree.push_back(std::make_unique<ofxMirelSHPMNode>(rootColor, LOOP_ROOT));
+    tree.push_back(std::make_unique<ofxMirelSHPMNode>(kitchenMenuRootColor, LOOP_ROOT));
     ofxMirelSHPMNode* root = tree.front().get();
     for (MIREL_LOOPTYPE type : {LOOP_DRUMS, LOOP_BASS, LOOP_LEAD}) {
-        tree.push_back(std::make_unique<ofxMirelSHPMNode>(categoryColor, type));
+        tree.push_back(std::make_unique<ofxMirelSHPMNode>(kitchenMenuCategoryColor, type));
         ofxMirelSHPMNode* category = tree.back().get();
-        for (const leafEntry& leaf : leaves) {
+        for (const kitchenMenuLeaf& leaf : kitchenMenuLeaves) {
             if (leaf.type != type) continue;
             tree.push_back(std::make_unique<ofxMirelBeatNode>(leaf.color, leaf.file, -1, type, loopLengthInBeats));
             // Decoded while the title shows, so that no drop waits for its file.

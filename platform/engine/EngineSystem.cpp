@@ -18,6 +18,8 @@ constexpr float kLowestCutoff = 10.0f;
 constexpr float kHighestCutoff = 22000.0f;
 constexpr float kLowestResonance = 1.0f;
 constexpr float kHighestResonance = 10.0f;
+// Offline nothing runs while a create waits, and the caller wants the sound whole.
+constexpr std::chrono::milliseconds kOfflineDecodeWait = std::chrono::hours(24);
 
 }  // namespace
 
@@ -150,10 +152,16 @@ FMOD_RESULT EngineSystem::update() {
     if (output_) output_->update();
     for (size_t i = 0; i < units_.size(); ++i)
         if (units_[i].cutoffPending) sendCutoff(int(i));
+    for (SoundSlot& sound : sounds_)
+        if (sound.live && !sound.key.empty()) ready(sound);
     FMOD_RESULT result = FMOD_OK;
     for (size_t i = 0; i < channels_.size(); ++i) {
         ChannelSlot& ch = channels_[i];
         if (!refreshEnded(int(i))) continue;
+        if (ch.stopPending) {
+            if (!halt(int(i))) result = FMOD_ERR_OUTPUT;
+            continue;
+        }
         if (ch.gainsPending) sendGains(int(i));
         if (!ch.held) continue;
         if (send(commandFor(MixCommand::Go, int(i))))
@@ -172,8 +180,9 @@ FMOD_RESULT EngineSystem::createSound(const char* name, FMOD_MODE mode, uint32_t
     if (!name || !*name || (mode & ~known) || ((mode & FMOD_LOOP_OFF) && (mode & FMOD_LOOP_NORMAL)))
         return FMOD_ERR_INVALID_PARAM;
     std::shared_ptr<const SoundData> data;
-    FMOD_RESULT result = cache_.load(name, data);
-    if (result != FMOD_OK) return result;
+    std::string key;
+    FMOD_RESULT result = cache_.load(name, offline_ ? kOfflineDecodeWait : decodeWait_, data, key);
+    if (result != FMOD_OK && result != FMOD_ERR_NOTREADY) return result;
 
     size_t index = 0;
     while (index < sounds_.size() && sounds_[index].live) ++index;
@@ -184,6 +193,9 @@ FMOD_RESULT EngineSystem::createSound(const char* name, FMOD_MODE mode, uint32_t
     slot.live = true;
     slot.loop = (mode & FMOD_LOOP_NORMAL) != 0;
     slot.data = std::move(data);
+    slot.key = slot.data ? std::string() : key;
+    slot.length = slot.data ? slot.data->frames : SoundCache::declaredFrames(key);
+    slot.failure = FMOD_OK;
     sound = handle(SoundKind, int(index), slot.gen);
     ++soundsCreated_;
     return FMOD_OK;
@@ -206,8 +218,18 @@ FMOD_RESULT EngineSystem::soundLength(uint32_t sound, unsigned* length, FMOD_TIM
     SoundSlot* s = soundOf(sound);
     if (!s) return FMOD_ERR_INVALID_HANDLE;
     if (!length || unit != FMOD_TIMEUNIT_PCM) return FMOD_ERR_INVALID_PARAM;
-    *length = s->data->frames;
+    *length = s->data ? s->data->frames : s->length;
     return FMOD_OK;
+}
+
+bool EngineSystem::ready(SoundSlot& sound) {
+    if (sound.data) return true;
+    if (sound.key.empty()) return false;  // its decoding failed
+    const FMOD_RESULT result = cache_.poll(sound.key, sound.data);
+    if (result == FMOD_ERR_NOTREADY) return false;
+    sound.key.clear();
+    sound.failure = result;
+    return result == FMOD_OK;
 }
 
 FMOD_RESULT EngineSystem::releaseSound(uint32_t sound) {
@@ -218,10 +240,13 @@ FMOD_RESULT EngineSystem::releaseSound(uint32_t sound) {
     }
     ++soundsReleased_;
     const int index = indexOf(sound);
+    // A channel whose stop finds the ring full goes quiet with a later update; its handle
+    // is stale from now on, as every other channel's of this sound.
     for (size_t i = 0; i < channels_.size(); ++i)
-        if (refreshEnded(int(i)) && channels_[i].sound == index) halt(int(i));
+        if (refreshEnded(int(i)) && channels_[i].sound == index && !halt(int(i))) channels_[i].stopPending = true;
     s->live = false;
     s->data.reset();
+    s->key.clear();
     return FMOD_OK;
 }
 
@@ -240,7 +265,7 @@ EngineSystem::ChannelSlot* EngineSystem::channelOf(uint32_t h) {
     int i = indexOf(h);
     if (h >> 28 != ChannelKind || size_t(i) >= channels_.size()) return nullptr;
     ChannelSlot& ch = channels_[size_t(i)];
-    if (ch.gen != genOf(h) || !refreshEnded(i)) return nullptr;
+    if (ch.gen != genOf(h) || ch.stopPending || !refreshEnded(i)) return nullptr;
     return &ch;
 }
 
@@ -251,6 +276,7 @@ bool EngineSystem::halt(int slot) {
     if (!send(c)) return false;
     ch.active = false;
     ch.held = false;
+    ch.stopPending = false;
     ch.gainsPending = false;
     ch.freed = ++clock_;
     return true;
@@ -261,6 +287,7 @@ FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, boo
     if (index != FMOD_CHANNEL_FREE) return FMOD_ERR_INVALID_PARAM;
     SoundSlot* s = soundOf(sound);
     if (!s) return FMOD_ERR_INVALID_HANDLE;
+    if (!ready(*s)) return s->key.empty() ? s->failure : FMOD_ERR_NOTREADY;
 
     // The channel free for longest, so a fading one is left alone; else the oldest playing.
     int pick = -1;
@@ -278,7 +305,9 @@ FMOD_RESULT EngineSystem::playSound(FMOD_CHANNELINDEX index, uint32_t sound, boo
     ch.gen = nextGen(ch.gen);
     ch.active = true;
     ch.held = true;
+    ch.stopPending = false;
     ch.sound = indexOf(sound);
+    ch.data = s->data;
     ch.started = ++clock_;
     ch.volume = 1.0f;
     ch.pan = 0.5f;
@@ -387,7 +416,7 @@ FMOD_RESULT EngineSystem::getPosition(uint32_t channel, unsigned* position, FMOD
 FMOD_RESULT EngineSystem::setPosition(uint32_t channel, unsigned position, FMOD_TIMEUNIT unit) {
     ChannelSlot* ch = channelOf(channel);
     if (!ch) return FMOD_ERR_INVALID_HANDLE;
-    if (unit != FMOD_TIMEUNIT_PCM || position >= sounds_[size_t(ch->sound)].data->frames) return FMOD_ERR_INVALID_PARAM;
+    if (unit != FMOD_TIMEUNIT_PCM || position >= ch->data->frames) return FMOD_ERR_INVALID_PARAM;
     MixCommand c = commandFor(MixCommand::Position, indexOf(channel));
     c.at = moment_;
     c.seq = ch->seq + 1;

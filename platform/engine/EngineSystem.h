@@ -3,6 +3,7 @@
 // low-pass units, the decoded-sound cache, the output and the mixer it feeds. Every
 // operation runs on the main thread; changes reach the mixer as commands, and what the
 // mixer reports back (positions, ends) is read from its atomics.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ public:
     FMOD_RESULT setMoment(int64_t moment);
 
     FMOD_RESULT createSound(const char* name, FMOD_MODE mode, uint32_t& sound);
+    // How long a create waits for its file's decoding before it makes the sound pending.
+    void setDecodeWait(std::chrono::milliseconds wait) { decodeWait_ = wait; }
     FMOD_RESULT prefetchSound(const char* name);
     FMOD_RESULT soundLength(uint32_t sound, unsigned* length, FMOD_TIMEUNIT unit);
     FMOD_RESULT releaseSound(uint32_t sound);
@@ -77,13 +80,19 @@ private:
         uint16_t gen = 0;
         bool live = false;
         bool loop = false;
-        std::shared_ptr<const SoundData> data;
+        std::shared_ptr<const SoundData> data;  // none while its file is decoded, or when that failed
+        std::string key;                        // the file, while its decoding is awaited
+        unsigned length = 0;                    // its header's, until the samples are here
+        FMOD_RESULT failure = FMOD_OK;
     };
     struct ChannelSlot {
         uint16_t gen = 0;
         bool active = false;
         bool held = false;  // started, sounds from the next update
+        // Its sound was released while the ring was full: the stop goes out with an update.
+        bool stopPending = false;
         int sound = -1;
+        std::shared_ptr<const SoundData> data;  // kept while the channel lives, whatever its sound does
         uint64_t started = 0, freed = 0;
         float volume = 1.0f, pan = 0.5f, frequency = 44100.0f;
         bool loop = false, paused = false;
@@ -111,6 +120,8 @@ private:
     SoundSlot* soundOf(uint32_t handle);
     ChannelSlot* channelOf(uint32_t handle);
     UnitSlot* unitOf(uint32_t handle);
+    // The sound's samples are here; takes them from the cache once it has decoded them.
+    bool ready(SoundSlot& sound);
     bool refreshEnded(int slot);
     bool onLiveChannel(const UnitSlot& unit);
     bool halt(int slot);
@@ -119,6 +130,9 @@ private:
     static uint16_t genOf(uint32_t handle) { return uint16_t(handle & 0xFFFF); }
 
     bool offline_ = false;
+    // A loop's file decodes in tens of ms; one that takes longer than this joins its pot
+    // when it is ready, rather than hold the frame loop.
+    std::chrono::milliseconds decodeWait_{250};
     int64_t moment_ = 0;
     uint64_t clock_ = 0;  // orders starts, stops and unit creations
     // Told at close when KITCHEN_SOUND_COUNT is set: long runs check that no sound is

@@ -47,7 +47,8 @@ typedef enum {
     FMOD_ERR_UNINITIALIZED,  /* the system was not initialised yet */
     FMOD_ERR_INITIALIZED,    /* the system was initialised already */
     FMOD_ERR_MEMORY,         /* out of memory, or no free low-pass unit */
-    FMOD_ERR_OUTPUT          /* the output stopped taking the mixer's commands: try again later */
+    FMOD_ERR_OUTPUT,         /* the output stopped taking the mixer's commands: try again later */
+    FMOD_ERR_NOTREADY        /* the sound's file is still being decoded: try again later */
 } FMOD_RESULT;
 
 /* Sound and channel modes. */
@@ -110,13 +111,18 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM* system);
  * decoded before by this system is not read again: the new sound shares its samples.
  * mode: FMOD_SOFTWARE, optionally with FMOD_CREATESTREAM and FMOD_LOOP_OFF or
  * FMOD_LOOP_NORMAL (the loop mode its channels start with). exinfo must be null.
- * Main thread only; blocks while the file is decoded (not when it is cached). */
+ * Only a regular file is read. Why a file cannot be loaded is said on standard output.
+ * Main thread only; waits for the decoding up to a quarter of a second (without a bound
+ * offline): a sound whose file is not decoded by then is made all the same, with the length
+ * its header gives, and plays once the decoding is done (FMOD_System_PlaySound answers
+ * FMOD_ERR_NOTREADY until then); if the decoding fails, an update says why and the sound
+ * plays never. */
 FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name_or_data, FMOD_MODE mode,
                                     FMOD_CREATESOUNDEXINFO* exinfo, FMOD_SOUND** sound);
 
 /* This engine's own call, which the library it stands in for does not have: decodes the
  * file on a thread of its own, so that a later FMOD_System_CreateSound of it finds it ready
- * (a create that comes sooner waits for that decode). Returns at once; a file that can't be
+ * (a create that comes sooner waits for that decode, up to its bound). Returns at once; a file that can't be
  * decoded is reported by its create. Main thread only. */
 FMOD_RESULT FMOD_System_PrefetchSound(FMOD_SYSTEM* system, const char* name);
 
@@ -124,7 +130,9 @@ FMOD_RESULT FMOD_System_PrefetchSound(FMOD_SYSTEM* system, const char* name);
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_TIMEUNIT lengthtype);
 
 /* Stops the sound's channels and frees the handle (the decoded samples stay cached until
- * the system closes). Main thread only; does not block. */
+ * the system closes). The channels' handles are invalid at once; one whose stop finds the
+ * command queue full goes quiet with the first update that finds room. Main thread only;
+ * does not block. */
 FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound);
 
 /* --- Channels ----------------------------------------------------------------------- */
@@ -150,7 +158,8 @@ FMOD_RESULT FMOD_Channel_GetFrequency(FMOD_CHANNEL* channel, float* frequency);
 /* FMOD_LOOP_OFF or FMOD_LOOP_NORMAL. */
 FMOD_RESULT FMOD_Channel_SetMode(FMOD_CHANNEL* channel, FMOD_MODE mode);
 FMOD_RESULT FMOD_Channel_SetPaused(FMOD_CHANNEL* channel, FMOD_BOOL paused);
-/* Fades out over a few ms; the handle is invalid at once. */
+/* Fades out over a few ms; the handle is invalid at once. On a full command queue,
+ * FMOD_ERR_OUTPUT and the channel plays on, its handle still valid for a later stop. */
 FMOD_RESULT FMOD_Channel_Stop(FMOD_CHANNEL* channel);
 /* Writes 0 and answers FMOD_ERR_INVALID_HANDLE for a stopped or ended channel. */
 FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL* channel, FMOD_BOOL* isplaying);

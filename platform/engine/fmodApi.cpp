@@ -91,6 +91,13 @@ FMOD_RESULT engineInitWithOutput(FMOD_SYSTEM* system, int maxchannels, std::uniq
     return s ? s->init(maxchannels, std::move(output)) : FMOD_ERR_INVALID_HANDLE;
 }
 
+FMOD_RESULT engineSetDecodeWait(FMOD_SYSTEM* system, unsigned milliseconds) {
+    EngineSystem* s = systemAt(system);
+    if (!s) return FMOD_ERR_INVALID_HANDLE;
+    s->setDecodeWait(std::chrono::milliseconds(milliseconds));
+    return FMOD_OK;
+}
+
 extern "C" {
 
 FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM** system) {

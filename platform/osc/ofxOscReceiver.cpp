@@ -205,6 +205,8 @@ void ofxOscReceiver::shutdown() {
     }
     malformed.sayHeldBack(true);
     otherType.sayHeldBack(true);
+    queueFull.sayHeldBack(true);
+    queueTaking.sayHeldBack(true);
     if (wakeFd >= 0) close(wakeFd);
     if (socketFd >= 0) close(socketFd);
     wakeFd = socketFd = -1;
@@ -262,17 +264,24 @@ bool ofxOscReceiver::decodeDatagram(const char* data, size_t size) {
         waiting = queue.size();
     }
     // Logged outside the lock, so the main thread never waits on the log for its messages.
+    // A sender that keeps the queue at its bound fills it again every frame: the pair of
+    // lines is said at most once a second, and the datagrams dropped meanwhile are counted
+    // into the next count that is said.
     if (!queued) {
         if (droppedWhileFull++ == 0)
-            ofLog(OF_LOG_WARNING,
-                  "ofxOscReceiver: %zu messages wait unread; datagrams are dropped until they are taken", waiting);
+            queueFull.log("ofxOscReceiver: %zu messages wait unread; datagrams are dropped until they are taken",
+                          waiting);
         return false;
     }
     malformed.sayHeldBack();
     otherType.sayHeldBack();
+    queueFull.sayHeldBack();
+    queueTaking.sayHeldBack();
     if (droppedWhileFull > 0) {
-        ofLog(OF_LOG_WARNING, "ofxOscReceiver: dropped %zu datagrams while the queue was full", droppedWhileFull);
+        droppedUnsaid += droppedWhileFull;
         droppedWhileFull = 0;
+        if (queueTaking.log("ofxOscReceiver: dropped %zu datagrams while the queue was full", droppedUnsaid))
+            droppedUnsaid = 0;
     }
     return true;
 }

@@ -37,7 +37,7 @@ public:
     // a second (a sender of nothing else would fill the log), those in between counted in a
     // line of their own a second later, or at shutdown. The answer says whether it was queued. A datagram whose
     // messages do not fit in the queue is dropped whole too: one warning when the queue fills up, one with the count
-    // when it takes datagrams again. The listener thread calls this for every datagram.
+    // when it takes datagrams again, each at most once a second too. The listener thread calls this for every datagram.
     bool decodeDatagram(const char* data, size_t size);
 
 private:
@@ -52,6 +52,9 @@ private:
     std::mutex lock;
     std::deque<ofxOscMessage> queue;
     size_t droppedWhileFull = 0;  // the decoding thread's own count
+    size_t droppedUnsaid = 0;     // dropped while full, in counts held back by the throttle
+    ofLogThrottle queueFull{OF_LOG_WARNING, "ofxOscReceiver: the queue filled up %zu more times"};
+    ofLogThrottle queueTaking{OF_LOG_WARNING, "ofxOscReceiver: the queue took datagrams again %zu more times"};
     ofLogThrottle malformed{OF_LOG_WARNING, "ofxOscReceiver: dropped %zu more datagrams that are not well-formed OSC"};
     ofLogThrottle otherType{OF_LOG_WARNING, "%zu more message arguments were not int, float, or string"};
 };

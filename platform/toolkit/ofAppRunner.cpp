@@ -232,6 +232,7 @@ void ofRunApp(ofBaseApp* newApp) {
     std::atexit(exitHandler);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGHUP, onStopSignal);  // the terminal it was started from closed
     ofSeedRandom();
     ofResetElapsedTimeCounter();
 

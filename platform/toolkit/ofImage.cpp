@@ -1,6 +1,8 @@
 #include "ofImage.h"
 
 #include <FreeImage.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,17 +112,27 @@ int jpegFlags(ofImageQualityType quality) {
     return JPEG_QUALITYBAD;
 }
 
-// Every byte written, flushed and the file closed, each checked: a full disk shows in one
-// of them, not in the encoder.
-bool writeWhole(const std::string& path, const BYTE* bytes, DWORD size, std::string& reason) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+// The part file is made here and now, a regular file of this save's own: a link or a
+// FIFO someone left under its name is refused (never written through, never waited on),
+// so nothing outside the folder is written and the frame loop cannot block in open.
+// Every byte written and the file closed, each checked: a full disk shows in one of them,
+// not in the encoder. `created` says whether the name is this save's to remove.
+bool writeWhole(const std::string& path, const BYTE* bytes, DWORD size, std::string& reason, bool& created) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    created = fd >= 0;
+    if (!created) {
         reason = std::strerror(errno);
         return false;
     }
-    bool ok = std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0;
+    bool ok = true;
+    for (DWORD done = 0; ok && done < size;) {
+        const ssize_t put = write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        ok = put > 0;
+        if (ok) done += DWORD(put);
+    }
     if (!ok) reason = std::strerror(errno);
-    if (std::fclose(file) != 0 && ok) {
+    if (close(fd) != 0 && ok) {
         reason = std::strerror(errno);
         ok = false;
     }
@@ -194,8 +206,9 @@ bool ofImage::saveImage(const std::string& fileName, ofImageQualityType quality)
         FreeImage_Unload(bmp);
         bmp = rgb;
     }
-    // Encoded in memory, written beside the target and renamed into place only when every
-    // byte is on disk: a reader never finds half a file, and a failed save leaves none.
+    // Encoded in memory, written beside the target and renamed into place only once every
+    // byte is written (handed to the system, not synced to the disk): a reader never finds
+    // half a file, and a failed save leaves none.
     std::string reason = "the image could not be encoded";
     bool ok = false;
     FIMEMORY* encoded = bmp ? FreeImage_OpenMemory() : nullptr;
@@ -205,12 +218,13 @@ bool ofImage::saveImage(const std::string& fileName, ofImageQualityType quality)
         FreeImage_AcquireMemory(encoded, &bytes, &size)) {
         removeStaleParts(path);
         std::string part = path + ".part";
-        ok = writeWhole(part, bytes, size, reason);
+        bool created = false;
+        ok = writeWhole(part, bytes, size, reason, created);
         if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
             reason = std::strerror(errno);
             ok = false;
         }
-        if (!ok) std::remove(part.c_str());
+        if (!ok && created) std::remove(part.c_str());
     }
     if (encoded) FreeImage_CloseMemory(encoded);
     if (bmp) FreeImage_Unload(bmp);

@@ -4,12 +4,12 @@
 
 #include "ofUtils.h"
 
-void ofLogThrottle::log(const char* format, ...) {
+bool ofLogThrottle::log(const char* format, ...) {
     const unsigned long now = ofGetElapsedTimeMillis();
     std::lock_guard<std::mutex> hold(lock);
     if (withinTheSecond(now)) {
         ++heldBack;
-        return;
+        return false;
     }
     sayCount();
     va_list args;
@@ -18,6 +18,7 @@ void ofLogThrottle::log(const char* format, ...) {
     va_end(args);
     saidAny = true;
     lastSaid = now;
+    return true;
 }
 
 void ofLogThrottle::sayHeldBack(bool evenWithinTheSecond) {

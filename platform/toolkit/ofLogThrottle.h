@@ -16,7 +16,8 @@ public:
     ofLogThrottle(const ofLogThrottle&) = delete;
     ofLogThrottle& operator=(const ofLogThrottle&) = delete;
 
-    void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // True when the line was said, false when it was only counted.
+    bool log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Says the count of the lines held back: once their second is over, or at once (an
     // owner that stops).
     void sayHeldBack(bool evenWithinTheSecond = false);

@@ -98,6 +98,44 @@ INSTANTIATE_TEST_SUITE_P(EveryBlockSize, EngineMoment,
                                            Case{Change::Jump, 1000}, Case{Change::Stop, 1}, Case{Change::Stop, 7},
                                            Case{Change::Stop, 64}, Case{Change::Stop, 256}, Case{Change::Stop, 1000}));
 
+// Changes due at one frame apply in the order they were sent. A player's next play stops
+// its loop and then takes its low-pass unit out, both for the same beat: the stop's fade-out
+// keeps the filter it had, where the other order would fade out the loop unfiltered (a click).
+TEST(EngineMomentOrder, ChangesDueAtOneFrameApplyInTheOrderSent) {
+    ToneFile t = tone(kRate, 1000.0, 0.5);
+    t.path = testFolder() + "tone.wav";
+    FMOD_SYSTEM* sys = nullptr;
+    FMOD_System_Create(&sys);
+    ASSERT_EQ(engineInitOffline(sys, 8, kRate), FMOD_OK);
+    FMOD_SOUND* sound = nullptr;
+    ASSERT_EQ(FMOD_System_CreateSound(sys, writeTone(t).c_str(), FMOD_SOFTWARE | FMOD_LOOP_NORMAL, nullptr, &sound),
+              FMOD_OK);
+    FMOD_CHANNEL* channel = nullptr;
+    FMOD_DSP* unit = nullptr;
+    ASSERT_EQ(FMOD_System_PlaySound(sys, FMOD_CHANNEL_FREE, sound, 0, &channel), FMOD_OK);
+    ASSERT_EQ(FMOD_System_CreateDSPByType(sys, FMOD_DSP_TYPE_LOWPASS, &unit), FMOD_OK);
+    ASSERT_EQ(FMOD_DSP_SetParameter(unit, FMOD_DSP_LOWPASS_CUTOFF, 100.0f), FMOD_OK);
+    ASSERT_EQ(FMOD_Channel_AddDSP(channel, unit, nullptr), FMOD_OK);
+    auto render = [&](unsigned frames) {
+        FMOD_System_Update(sys);
+        std::vector<float> out(2 * size_t(frames));
+        EXPECT_EQ(engineRenderOffline(sys, out.data(), frames), FMOD_OK);
+        return channelOf(out, 0);
+    };
+    render(2400);
+    const long long moment = 100000000;  // frame 4800, heard kLatencyFrames later
+    ASSERT_EQ(FMOD_System_SetMoment(sys, moment), FMOD_OK);
+    EXPECT_EQ(FMOD_Channel_Stop(channel), FMOD_OK);
+    EXPECT_EQ(FMOD_DSP_Remove(unit), FMOD_OK);
+    ASSERT_EQ(FMOD_System_SetMoment(sys, 0), FMOD_OK);
+    const std::vector<float> left = render(unsigned(4800 + kLatencyFrames));
+    const size_t at = size_t(4800 + kLatencyFrames - 2400);
+    const std::vector<float> before(left.begin(), left.begin() + long(at)), after(left.begin() + long(at), left.end());
+    EXPECT_LT(peak(before), 0.05) << "a 1 kHz tone of 0.5 under a 100 Hz cutoff";
+    EXPECT_LT(peak(after), 0.05) << "the stop's fade-out, whose filter was taken out with it";
+    FMOD_System_Close(sys);
+}
+
 // A start or jump that reaches the mixer after its frame sounds as the one in time would have
 // from the moment it is taken in (past the fade-in of its first millisecond or the jump's
 // cross-fade): in phase.

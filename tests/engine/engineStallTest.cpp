@@ -42,6 +42,23 @@ protected:
         return channel;
     }
 
+    // Fills the command queue with changes that cannot be merged, on a channel of its own.
+    void fillQueue() {
+        FMOD_CHANNEL* spare = play(load(3000), 0.0f);
+        for (int calls = 0; calls < 100000; ++calls)
+            if (FMOD_Channel_SetPaused(spare, 0) != FMOD_OK) return;
+        ADD_FAILURE() << "the queue took 100000 changes with the output stalled";
+    }
+    // After the output resumes: updates until the held-back changes are out, then what it plays.
+    std::vector<float> resumeAndRecord() {
+        output->resume();
+        for (int frame = 0; frame < 5; ++frame) {
+            std::this_thread::sleep_for(milliseconds(16));
+            FMOD_System_Update(sys);
+        }
+        return channelOf(output->record(9600), 0, 2400);
+    }
+
     FMOD_SYSTEM* sys = nullptr;
     StallingOutput* output = nullptr;
     std::string folder;
@@ -123,6 +140,55 @@ TEST_F(EngineStall, AFullQueueIsAnErrorAtOnce) {
     output->resume();
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(FMOD_Channel_SetPaused(channel, 0), FMOD_OK);
+}
+
+// A stop that finds the queue full says so, and the channel stays in hand: it can be
+// stopped once the output renders again.
+TEST_F(EngineStall, AStopThatCannotBeQueuedIsAnError) {
+    FMOD_CHANNEL* channel = play(load(1000), 1.0f);
+    FMOD_System_Update(sys);
+    output->stall();
+    fillQueue();
+    EXPECT_EQ(FMOD_Channel_Stop(channel), FMOD_ERR_OUTPUT);
+    FMOD_BOOL playing = 0;
+    EXPECT_EQ(FMOD_Channel_IsPlaying(channel, &playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    output->resume();
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(FMOD_Channel_Stop(channel), FMOD_OK);
+    EXPECT_LT(amplitudeAt(resumeAndRecord(), 1000, 48000), 0.01) << "the 1 kHz loop after its stop";
+}
+
+// A sound released while the queue is full: its channel's handle is stale at once (a jump
+// on it is refused, not read from the freed sound), and the loop stops once the output
+// renders again.
+TEST_F(EngineStall, ASoundReleasedOnAFullQueueStopsItsChannelsLater) {
+    FMOD_SOUND* sound = load(1000);
+    FMOD_CHANNEL* channel = play(sound, 1.0f);
+    FMOD_System_Update(sys);
+    output->stall();
+    fillQueue();
+    EXPECT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
+    EXPECT_EQ(FMOD_Channel_SetPosition(channel, 100, FMOD_TIMEUNIT_PCM), FMOD_ERR_INVALID_HANDLE);
+    FMOD_BOOL playing = 1;
+    EXPECT_EQ(FMOD_Channel_IsPlaying(channel, &playing), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_FALSE(playing);
+    EXPECT_LT(amplitudeAt(resumeAndRecord(), 1000, 48000), 0.01)
+        << "the released sound's loop after the output resumed";
+}
+
+// A cutoff set while the queue is past half full is held back, not lost: once the output
+// renders again the filter has the last one set.
+TEST_F(EngineStall, ACutoffHeldBackIsSentOnceTheQueueDrains) {
+    FMOD_CHANNEL* channel = play(load(1000), 1.0f);
+    FMOD_DSP* unit = nullptr;
+    ASSERT_EQ(FMOD_System_CreateDSPByType(sys, FMOD_DSP_TYPE_LOWPASS, &unit), FMOD_OK);
+    ASSERT_EQ(FMOD_Channel_AddDSP(channel, unit, nullptr), FMOD_OK);
+    FMOD_System_Update(sys);
+    output->stall();
+    fillQueue();
+    ASSERT_EQ(FMOD_DSP_SetParameter(unit, FMOD_DSP_LOWPASS_CUTOFF, 100.0f), FMOD_OK);
+    EXPECT_LT(amplitudeAt(resumeAndRecord(), 1000, 48000), 0.05) << "a 1 kHz tone of 0.5 under a 100 Hz cutoff";
 }
 
 }  // namespace

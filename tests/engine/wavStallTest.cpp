@@ -211,4 +211,31 @@ TEST(WavOutputStall, AStallLongerThanTheRingHoldsIsSaidWithWhereAndHowMuch) {
                                     << " s with a ring of " << room << " s";
 }
 
+// A stall still going when the recording stops: what it lost is said all the same, as the
+// recording closes.
+TEST(WavOutputStall, AStallThatLastsToTheStopIsSaidAtTheStop) {
+    const std::string folder = freshFolder("test-WavOutputStallToTheEnd");
+    const std::string wav = folder + "mix.wav";
+    engine::WavFileOutput output(wav, 0.5);
+    engine::Mixer mixer(kRate, 4, 4);
+    ASSERT_EQ(output.open(), kRate);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(output.start(mixer));
+    std::this_thread::sleep_for(milliseconds(300));
+    Stall stall(wav);
+    std::this_thread::sleep_for(milliseconds(1500));
+    // The stop waits for the writer, which the disk holds until a moment later.
+    std::thread disk([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        stall.release();
+    });
+    output.stop();
+    disk.join();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(said, std::regex("sound engine: the recording \"" + wav +
+                                                  "\" lost ([0-9.]+) s of the mix at ([0-9.]+) s: writing it fell "
+                                                  "behind\n")))
+        << "said: \"" << said << "\"";
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -188,6 +190,62 @@ TEST_P(AssetFaults, TheProgramSaysWhatIsBrokenAndPlaysWhatIsNot) {
 INSTANTIATE_TEST_SUITE_P(Program, AssetFaults, ::testing::ValuesIn(kAssetFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The first drum loop's file is of the wrong kind, claims far more than it holds, or is cut
+// short: the frames go on (the drop of another loop is heard), the log says why the file is
+// refused, or how much of it plays, and no lying header costs memory.
+struct LoopFileCase {
+    const char* name;
+    Folder::Fault fault;
+    const char* said;  // after the file's name in the engine's line
+    bool refused;
+};
+
+void PrintTo(const LoopFileCase& c, std::ostream* out) { *out << c.name; }
+
+const LoopFileCase kLoopFileFaults[] = {
+    {"Fifo", Folder::Fifo, ": it is not a regular file", true},
+    {"Folder", Folder::AFolder, ": it is a folder", true},
+    {"Empty", Folder::Empty, ": the file is empty", true},
+    {"ClaimsGigabytes", Folder::ClaimsGigabytes,
+     ": its header gives 268435456 frames, more than the 64 MiB a sound may take decoded", true},
+    {"CutShort", Folder::CutShort, " is cut short: it holds 24986 of the ", false},
+};
+
+class LoopFileFaults : public ::testing::TestWithParam<LoopFileCase> {};
+
+TEST_P(LoopFileFaults, TheFramesGoOnAndTheLogSaysWhy) {
+    const LoopFileCase& c = GetParam();
+    Session run(std::string("loop-file-") + c.name, [&](Folder& f) { f.spoil(kFirstDrums, c.fault); });
+    ASSERT_TRUE(run.started());
+    const long startKb = run.program->residentKb();
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(0.6);
+    ASSERT_TRUE(run.drop(kBass, 0));
+    pause(1.8);
+    const double bassEnd = run.sinceFirstDrop();
+    const long droppedKb = run.program->residentKb();
+    ::testing::Test::RecordProperty("resident_kb_after_drops", int(droppedKb));
+    ASSERT_TRUE(run.leaves());
+
+    const Program& p = *run.program;
+    const std::string drums = fs::weakly_canonical(run.folder.data / kFirstDrums).string();
+    const std::string engineLine =
+        c.refused ? "sound engine: cannot load \"" + drums + "\"" + c.said : "sound engine: \"" + drums + "\"" + c.said;
+    EXPECT_EQ(p.count(engineLine), 1u) << p.tail();
+    EXPECT_EQ(
+        p.count("OF: ERROR: ofFmodSoundPlayer: Could not load sound file " + (run.folder.data / kFirstDrums).string()),
+        c.refused ? 1u : 0u)
+        << p.tail();
+    EXPECT_LT(std::max(startKb, droppedKb), 400000)
+        << "resident kB at the start " << startKb << ", after the drops " << droppedKb;
+    const auto mix = run.mix();
+    ASSERT_TRUE(mix.has_value());
+    EXPECT_GT(levelBetween(*mix, bassEnd - 1.0, bassEnd - 0.1), kHeard) << "the bass loop dropped after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, LoopFileFaults, ::testing::ValuesIn(kLoopFileFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the outside world --------------------------------------------------------------------
 
 TEST(ProgramFaults, PortAlreadyTakenIsSaidOnceAndTheMouseStillPlays) {
@@ -237,15 +295,9 @@ TEST(ProgramFaults, NoAudioDeviceFallsBackToSilenceWithOneLine) {
     EXPECT_EQ(p.count("ofFmodSoundPlayer"), 0u) << p.tail();
 }
 
-// Root writes into any folder; the program runs as nobody so the folder's mode holds.
-TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
-    Program::Options options;
-    options.unprivileged = true;
-    const auto readOnly = [](Folder& f) {
-        fs::permissions(f.data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-    };
-    Session run("read-only", readOnly, options);
+// Two screenshots, one before and one after a loop's drop, that cannot be saved: each is said,
+// and the loop plays on to the program's clean exit.
+void twoScreenshotsRefused(Session& run) {
     ASSERT_TRUE(run.started());
     run.hands.key("s");
     ASSERT_TRUE(run.drop(kDrums, 0));
@@ -259,10 +311,50 @@ TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
                                  "/screenshot_"),
               2u)
         << run.program->tail();
-    EXPECT_TRUE(run.folder.screenshots().empty());
     const auto mix = run.mix();
     ASSERT_TRUE(mix.has_value());
     EXPECT_GT(levelBetween(*mix, end - 1.0, end - 0.1), kHeard) << "the loop plays on";
+}
+
+// Root writes into any folder; the program runs as nobody so the folder's mode holds.
+TEST(ProgramFaults, ReadOnlyDataFolderTurnsEveryScreenshotIntoALogLine) {
+    Program::Options options;
+    options.unprivileged = true;
+    const auto readOnly = [](Folder& f) {
+        fs::permissions(f.data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    };
+    Session run("read-only", readOnly, options);
+    twoScreenshotsRefused(run);
+    EXPECT_TRUE(run.folder.screenshots().empty());
+}
+
+// The part file of every screenshot the next half minute could save is taken beforehand: a
+// link to a file outside the data folder for one second, a FIFO that no one reads for the
+// next. Each save is refused with its reason, the file outside is left as it was, and the
+// frame loop never waits: the loop plays on and Escape ends the program.
+TEST(ProgramFaults, APartFileTakenByALinkOrAFifoIsRefusedAndHoldsNothingUp) {
+    Session run("part-taken");
+    const fs::path outside = run.folder.root / "outside.txt";
+    std::ofstream(outside) << "not a picture";
+    const std::time_t now = std::time(nullptr);
+    for (int ahead = 0; ahead < 30; ++ahead) {
+        const std::time_t at = now + ahead;
+        std::tm t{};
+        localtime_r(&at, &t);
+        char name[64];
+        std::strftime(name, sizeof name, "screenshot_%Y%m%d_%Hh%Mm%Ss.png.part", &t);
+        const fs::path part = run.folder.data / name;
+        if (ahead % 2)
+            fs::create_symlink(outside, part);
+        else
+            ASSERT_EQ(mkfifo(part.c_str(), 0644), 0);
+    }
+    twoScreenshotsRefused(run);
+    EXPECT_EQ(run.program->count(": File exists"), 2u) << run.program->tail();
+    EXPECT_EQ(fs::file_size(outside), 13u) << "the file outside the data folder was written";
+    for (const fs::path& shot : run.folder.screenshots())
+        EXPECT_EQ(shot.extension(), ".part") << "a picture saved through what stood at its part's name";
 }
 
 // The whole program held still for two seconds (a machine too busy to run it), then let go:
@@ -299,6 +391,35 @@ TEST(ProgramFaults, ARecordingKeepsRealTimeThroughAHoldUp) {
     EXPECT_LT(recorded, played + 0.5) << "the recording holds " << recorded << " s from the drums' start, the run "
                                       << played << " s from the drop";
 }
+
+// Told to stop by a signal (by the service manager, by Ctrl-C, by the terminal it was started
+// from closing): the program leaves as on Escape, and the recording holds the run to its end.
+class StopSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignals, EndTheProgramCleanlyWithTheWholeRecording) {
+    Session run(std::string("signal-") + sigabbrev_np(GetParam()));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.drop(kDrums, 0));
+    pause(2.5);
+    const double played = run.sinceFirstDrop();
+    ASSERT_EQ(kill(run.program->pid, GetParam()), 0);
+    EXPECT_TRUE(run.program->waitForExit(15))
+        << "SIG" << sigabbrev_np(GetParam()) << ": " << run.program->ending() << "\n"
+        << run.program->tail();
+    const auto file = audioanalysis::AudioBuffer::read(run.wav().string());
+    ASSERT_TRUE(file.has_value()) << "no readable recording";
+    // The file begins before the first drop, as the kitchen starts; one cut at the signal
+    // lacks the interval since its header was last brought up to date.
+    EXPECT_GT(file->seconds(), played) << "the recording holds " << file->seconds() << " s, the run " << played
+                                       << " s from the drop to SIG" << sigabbrev_np(GetParam());
+    EXPECT_GT(levelBetween(*file, file->seconds() - 0.6, file->seconds() - 0.1), kHeard)
+        << "the drums at the recording's end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, StopSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 // The data folder on a disk of 64 KiB (a tmpfs in a mount namespace of the test's own, with
 // the assets mounted into it from the run's folder): screenshots fill it, and from then on

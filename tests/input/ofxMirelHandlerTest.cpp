@@ -104,6 +104,10 @@ TEST_F(ofxMirelHandlerTest, AliveEndsTheCursorsItLeavesOut) {
         {"1 alone", alive({1}), {"up 3 0.3 0.3", "up 2 0.2 0.2"}, {1}},
         {"all three", alive({1, 2, 3}), {}, {3, 1, 2}},
         {"1 twice and an unknown id", alive({1, 9, 1}), {"up 3 0.3 0.3", "up 2 0.2 0.2"}, {1}},
+        // A tracker lists its ids in whatever order it keeps them.
+        {"all three out of order", alive({2, 3, 1}), {}, {3, 1, 2}},
+        {"3 and 2, the wrong way round", alive({3, 2}), {"up 1 0.1 0.1"}, {3, 2}},
+        {"descending, with unknown ids", alive({40, 3, 2, 1, -5}), {}, {3, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

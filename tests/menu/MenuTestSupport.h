@@ -11,42 +11,28 @@
 
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
+#include "kitchenMenuLeaves.h"
 #include "ofRenderer.h"
 #include "ofxMirelBeatNode.h"
 #include "ofxMirelSHPMNode.h"
 
 namespace menutest {
 
-const ofColor kRootColour(37, 133, 217, 255);
-const ofColor kCategoryColour(93, 177, 219, 255);
+const ofColor kRootColour = kitchenMenuRootColor;
+const ofColor kCategoryColour = kitchenMenuCategoryColor;
 const ofColor kRed(255, 0, 0, 255);
-const ofColor kPurple(171, 0, 171, 255);
 const ofColor kBlue(0, 0, 255, 255);
 const ofColor kGreen(0, 255, 0, 255);
 
-// The tree the kitchen builds: root; drums, bass, lead; 4, 4 and 5 leaves of 32 beats.
-// The tree owns its nodes, as the kitchen does; the menu only points into it.
+// The tree the kitchen builds from its own table of leaves: root; drums, bass, lead; 4, 4
+// and 5 leaves of 32 beats. The tree owns its nodes, as the kitchen does; the menu only
+// points into it.
 struct KitchenMenuTree {
-    struct Leaf {
-        const char* file;
-        ofColor colour;
-    };
-
     KitchenMenuTree() {
         root = make<ofxMirelSHPMNode>(kRootColour, MirelHelpers::LOOP_ROOT);
-        drums = addCategory(MirelHelpers::LOOP_DRUMS, {{"sound/Country_Drums.aif", kRed},
-                                                       {"sound/Funk_Drums.aif", kPurple},
-                                                       {"sound/HipHop_Drums.aif", kBlue},
-                                                       {"sound/Jazz_Drums.aif", kGreen}});
-        bass = addCategory(MirelHelpers::LOOP_BASS, {{"sound/Country_Bass.aif", kRed},
-                                                     {"sound/Funk_Bass.aif", kPurple},
-                                                     {"sound/HipHop_Bass.aif", kBlue},
-                                                     {"sound/Jazz_Bass.aif", kGreen}});
-        lead = addCategory(MirelHelpers::LOOP_LEAD, {{"sound/Funk_Guitar.aif", kPurple},
-                                                     {"sound/Funk_Saxophone.aif", kPurple},
-                                                     {"sound/HipHop_Synth.aif", kBlue},
-                                                     {"sound/Jazz_Horn.aif", kGreen},
-                                                     {"sound/Country_Banjo.aif", kRed}});
+        drums = addCategory(MirelHelpers::LOOP_DRUMS);
+        bass = addCategory(MirelHelpers::LOOP_BASS);
+        lead = addCategory(MirelHelpers::LOOP_LEAD);
     }
 
     ofxMirelSHPMNode* category(int index) const { return root->children[index]; }
@@ -67,11 +53,10 @@ private:
         return static_cast<Node*>(nodes.back().get());
     }
 
-    ofxMirelSHPMNode* addCategory(MirelHelpers::MIREL_LOOPTYPE type, std::vector<Leaf> leaves) {
+    ofxMirelSHPMNode* addCategory(MirelHelpers::MIREL_LOOPTYPE type) {
         ofxMirelSHPMNode* category = make<ofxMirelSHPMNode>(kCategoryColour, type);
-        std::vector<ofxMirelBeatNode*> built;
-        for (const Leaf& l : leaves) built.push_back(make<ofxMirelBeatNode>(l.colour, l.file, -1, type, 32));
-        for (ofxMirelBeatNode* l : built) category->addChild(l);
+        for (const kitchenMenuLeaf& l : kitchenMenuLeaves)
+            if (l.type == type) category->addChild(make<ofxMirelBeatNode>(l.color, l.file, -1, type, 32));
         root->addChild(category);
         return category;
     }

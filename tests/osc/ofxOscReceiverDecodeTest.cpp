@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "oscTestPackets.h"
+#include "ofUtils.h"
 #include "ofxOscReceiver.h"
 
 using namespace oscTest;
@@ -239,4 +240,38 @@ TEST(ofxOscReceiverDecode, AFullQueueDropsWholeDatagramsAndSaysSoTwice) {
     EXPECT_EQ(countLines(said, "datagrams are dropped until they are taken"), 1) << said;
     EXPECT_EQ(countLines(said, "dropped 5 datagrams while the queue was full"), 1) << said;
     EXPECT_EQ(drain(r).size(), fit * 3 - 3 + 3);
+}
+
+// A sender that fills the queue again every frame (bundles of thousands of messages): the
+// pair of lines is said once a second, not once a frame, and the next count said holds every
+// datagram dropped meanwhile.
+TEST(ofxOscReceiverDecode, AQueueFullEveryFrameIsSaidOnceASecond) {
+    struct Clock {
+        ~Clock() { ofSetElapsedTimeMillisForTesting(-1); }
+    } restore;
+    ofxOscReceiver r;
+    const Datagram one = tuioFrame({1}, {{1, 0.5f, 0.5f}});
+    const size_t fit = ofxOscReceiver::kMaxQueuedMessages / 3;
+    CaptureStdout();
+    ofSetElapsedTimeMillisForTesting(10000);
+    for (size_t i = 0; i < fit; ++i) ASSERT_TRUE(r.decodeDatagram(one.data(), one.size()));
+    ofxOscMessage m;
+    // 60 frames in the same second, each taking one datagram's messages: one dropped each.
+    for (int frame = 0; frame < 60; ++frame) {
+        ofSetElapsedTimeMillisForTesting(10000 + frame * 16);
+        EXPECT_FALSE(r.decodeDatagram(one.data(), one.size()));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.getNextMessage(&m));
+        EXPECT_TRUE(r.decodeDatagram(one.data(), one.size()));
+    }
+    const std::string inTheSecond = GetCapturedStdout();
+    EXPECT_EQ(countLines(inTheSecond, "\n"), 2) << "lines in a second of 60 frames:\n" << inTheSecond;
+    CaptureStdout();
+    ofSetElapsedTimeMillisForTesting(11100);
+    EXPECT_FALSE(r.decodeDatagram(one.data(), one.size()));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.getNextMessage(&m));
+    EXPECT_TRUE(r.decodeDatagram(one.data(), one.size()));
+    const std::string next = GetCapturedStdout();
+    EXPECT_EQ(countLines(next, "ofxOscReceiver: dropped 60 datagrams while the queue was full"), 1)
+        << "the second after:\n"
+        << next;
 }

@@ -1,10 +1,12 @@
 #include "Folder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "Program.h"
+#include "SparseAiff.h"
 
 namespace kitchenRun {
 
@@ -38,6 +40,10 @@ void Folder::spoil(const std::string& relative, Fault fault) {
         case Unreadable: fs::permissions(p, fs::perms::none); break;
         case NotItsKind: std::ofstream(p, std::ios::trunc) << "a shopping list: eggs, flour, milk\n"; break;
         case Empty: std::ofstream(p, std::ios::trunc); break;
+        case Fifo: fs::remove(p), mkfifo(p.c_str(), 0644); break;
+        case AFolder: fs::remove(p), fs::create_directory(p); break;
+        case CutShort: fs::resize_file(p, 100000); break;
+        case ClaimsGigabytes: writeSparseAiff(p, 1u << 28); break;
     }
 }
 

@@ -17,8 +17,9 @@ public:
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
-    // What a file of the data folder can be instead of itself.
-    enum Fault { Missing, Unreadable, NotItsKind, Empty };
+    // What a file of the data folder can be instead of itself: a sound cut to 100 kB of
+    // itself, or one whose header claims 2^28 frames (2 GiB decoded) with a sparse body.
+    enum Fault { Missing, Unreadable, NotItsKind, Empty, Fifo, AFolder, CutShort, ClaimsGigabytes };
     void spoil(const std::string& relative, Fault fault);
 
     // The program runs as nobody when the test runs as root: the folder must be its own.

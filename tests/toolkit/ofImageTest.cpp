@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "ofGraphics.h"
@@ -172,6 +176,64 @@ TEST_F(ToolkitImage, AFailedSaveSaysSoAndLeavesNoFile) {
     EXPECT_FALSE(exists("no-such-folder"));
     ASSERT_TRUE(image.saveImage("a.png"));
     EXPECT_FALSE(exists("a.png.part"));
+}
+
+// What stands at the part file's name is not this save's: it is neither written through
+// (a link to a file outside the folder) nor waited on (a FIFO no one reads), and the save
+// says why it failed.
+TEST_F(ToolkitImage, APartNameTakenByALinkOrAFifoIsRefusedAtOnce) {
+    namespace fs = std::filesystem;
+    const std::string outside = folder + "/outside.txt";
+    {
+        std::FILE* f = std::fopen(outside.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a picture", f);
+        std::fclose(f);
+    }
+    const struct {
+        const char* name;
+        std::function<int(const std::string&)> make;
+    } takers[] = {
+        {"a link to a file outside", [&](const std::string& at) { return symlink(outside.c_str(), at.c_str()); }},
+        {"a link to nothing",
+         [&](const std::string& at) { return symlink((folder + "/nothing").c_str(), at.c_str()); }},
+        {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0644); }},
+    };
+    ofImage image;
+    image.allocate(8, 8, OF_IMAGE_COLOR);
+    for (const auto& taker : takers) {
+        const std::string part = folder + "/shot.png.part";
+        ASSERT_EQ(taker.make(part), 0) << taker.name;
+        ::testing::internal::CaptureStderr();
+        auto save = std::async(std::launch::async, [&] { return image.saveImage("shot.png"); });
+        const bool returned = save.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!returned) close(open(part.c_str(), O_RDONLY | O_NONBLOCK));  // lets a writer that waits go on
+        const bool saved = save.get();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(returned) << "the save waited on " << taker.name << " for 5 s";
+        EXPECT_FALSE(saved) << taker.name;
+        EXPECT_EQ(said,
+                  "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder + "/shot.png: File exists\n")
+            << taker.name;
+        EXPECT_EQ(fs::file_size(outside), 13u) << "the file outside, after the save with " << taker.name;
+        EXPECT_FALSE(exists("shot.png")) << taker.name;
+        ASSERT_TRUE(fs::is_symlink(part) || fs::exists(part)) << "the save took away " << taker.name;
+        fs::remove(part);
+    }
+}
+
+// A folder under the target's name: the rename fails, which the save says, and it leaves
+// no part file behind.
+TEST_F(ToolkitImage, ARenameThatFailsIsSaidAndLeavesNoPart) {
+    std::filesystem::create_directory(folder + "/shot.png");
+    ofImage image;
+    image.allocate(8, 8, OF_IMAGE_COLOR);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(image.saveImage("shot.png"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "OF: ERROR: ofImage: saveImage(): couldn't save image to " + folder + "/shot.png: Is a directory\n");
+    EXPECT_FALSE(exists("shot.png.part"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/shot.png"));
 }
 
 // A disk that fills up part way through a save, made by the limit on the size of the files
