@@ -4,6 +4,7 @@
 // start. Shared by the tests heard through the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -48,23 +49,69 @@ inline std::vector<Start> find(const std::vector<float>& heard, double first,
             {"lead", startOf("Funk_Saxophone", leadDropped)}};
 }
 
+// Each loop plays its 16 s once and is started again by its pot at the first beat step that
+// finds it ended: the starts again that the recording holds (a loop's first 2 s heard), found
+// within a beat after each 32 beats, follow the first starts.
+inline std::vector<Start> withRestarts(const std::vector<float>& heard, const std::vector<Start>& starts,
+                                       const std::string& dry) {
+    static const char* const files[] = {"Country_Drums", "Country_Bass", "Funk_Saxophone"};
+    constexpr double kLoop = 32 * MixSession::kBeat;
+    const double recorded = double(heard.size()) / MixSession::kRate;
+    std::vector<Start> all = starts;
+    for (size_t i = 0; i < starts.size() && i < 3; ++i) {
+        const std::vector<float> loop = MixSession::loopFile(files[i]);
+        for (double at = starts[i].at; at >= 0.0 && at + kLoop + MixSession::kBeat + 2.5 < recorded;) {
+            at = audioanalysis::findStart(heard, loop, MixSession::kRate, at + kLoop - 0.05,
+                                          at + kLoop + MixSession::kBeat + 0.05, 2.0, 0.2);
+            EXPECT_GE(at, 0.0) << starts[i].what << " is not heard starting again" << dry;
+            if (at >= 0.0) all.push_back({starts[i].what, at});
+        }
+    }
+    return all;
+}
+
+// The length of a beat as the device's clock counts it, from starts that span at least half a
+// minute: a device clock off the steady one by 100 ppm (a sound server's null sink runs about
+// that fast) puts starts a steady 40 s apart 4 ms off 80 of its own half seconds. Over a
+// shorter span, half a second. The least-squares line through the starts and their beats.
+inline double beatAsHeard(const std::vector<Start>& starts) {
+    constexpr double kBeat = MixSession::kBeat;
+    double first = starts.front().at, last = first;
+    for (const Start& s : starts) first = std::min(first, s.at), last = std::max(last, s.at);
+    if (last - first < 30.0) return kBeat;
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const Start& s : starts) {
+        const double beat = std::round((s.at - first) / kBeat), t = s.at - first;
+        n += 1, sx += beat, sy += t, sxx += beat * beat, sxy += beat * t;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
 // No silence longer than `longest` from the drums' start until the lead has played 2.5 s,
-// and every two starts a whole number of beats apart within `offBeat` seconds.
+// and every two starts a whole number of beats apart within `offBeat` seconds, beats as the
+// device's clock counts them; that beat lies within 300 ppm of half a second.
 inline void expectWholeAndOnOneGrid(const audioanalysis::AudioBuffer& mix, const std::vector<Start>& starts,
                                     double longest, double offBeat, const std::string& dry) {
-    const double silence = audioanalysis::longestSilence(mix.slice(starts.front().at, starts.back().at + 2.5));
+    double first = starts.front().at, last = first;
+    for (const Start& s : starts) first = std::min(first, s.at), last = std::max(last, s.at);
+    const double silence = audioanalysis::longestSilence(mix.slice(first, last + 2.5));
     ::testing::Test::RecordProperty("longest_silence_ms", std::to_string(silence * 1000.0));
     EXPECT_LT(silence, longest) << "a hole of " << silence * 1000.0 << " ms in the device's mix" << dry;
+    const double beat = beatAsHeard(starts);
+    const double ppm = (beat / MixSession::kBeat - 1.0) * 1e6;
+    ::testing::Test::RecordProperty("device_clock_ppm", std::to_string(ppm));
+    EXPECT_LE(std::fabs(ppm), 300.0) << "the starts' beat is " << beat * 1000.0 << " ms as the device counts" << dry;
     const double limit = offBeat;
     for (size_t i = 0; i < starts.size(); ++i)
         for (size_t j = i + 1; j < starts.size(); ++j) {
-            const double off = MixSession::offBeat(starts[j].at, starts[i].at);
+            const double beats = (starts[j].at - starts[i].at) / beat;
+            const double off = (beats - std::round(beats)) * beat;
             ::testing::Test::RecordProperty(std::string(starts[i].what) + "_to_" + starts[j].what + "_off_beat_ms",
                                             std::to_string(off * 1000.0));
             EXPECT_LE(std::fabs(off), limit)
                 << starts[i].what << " at " << starts[i].at << " s and " << starts[j].what << " at " << starts[j].at
-                << " s are " << off * 1000.0 << " ms off a whole number of beats apart (limit " << limit * 1000.0
-                << " ms)" << dry;
+                << " s are " << off * 1000.0 << " ms off a whole number of beats of " << beat * 1000.0
+                << " ms apart (limit " << limit * 1000.0 << " ms)" << dry;
         }
 }
 

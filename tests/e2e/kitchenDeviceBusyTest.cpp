@@ -102,7 +102,8 @@ TEST(KitchenDeviceBusy, LoopsDroppedTwentySecondsApartOnABusyMachineHaveNoHoleAn
         deviceStarts::find(heard, first, drumsDropped, bassDropped, leadDropped, dry);
     ASSERT_EQ(starts.size(), 3u);
     ASSERT_TRUE(starts[1].at >= 0.0 && starts[2].at >= 0.0);
-    deviceStarts::expectWholeAndOnOneGrid(mix, starts, kLongestSilence, kOnBeat, dry);
+    deviceStarts::expectWholeAndOnOneGrid(mix, deviceStarts::withRestarts(heard, starts, dry), kLongestSilence,
+                                          kOnBeat, dry);
 }
 
 }  // namespace
