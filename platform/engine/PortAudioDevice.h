@@ -1,8 +1,9 @@
 #pragma once
 // The default audio device through PortAudio, in blocks of 256 frames; PortAudio's callback
 // thread is the audio thread, made real-time by the output that supervises it. The stream
-// asks for 20 ms: through PulseAudio on a machine kept busy on every core 10 ms ran dry all
-// the time, and 15 ms ran dry on a loaded one where 20 ms held.
+// asks for 40 ms: through PulseAudio on a machine kept busy on every core, 10 ms ran dry all
+// the time, 20 and 30 ms one to four times a minute, each time for 50-90 ms while the server
+// made the stream anew; 40 ms held.
 #include "AudioDevice.h"
 
 struct PaStreamCallbackTimeInfo;
@@ -12,7 +13,7 @@ namespace engine {
 class PortAudioDevice : public AudioDevice {
 public:
     static constexpr unsigned long kBlockFrames = 256;
-    static constexpr double kLatencySeconds = 0.02;
+    static constexpr double kLatencySeconds = 0.04;
 
     ~PortAudioDevice() override;
     int open(int rate, DeviceSink& sink) override;
