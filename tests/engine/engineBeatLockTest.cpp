@@ -180,6 +180,8 @@ TEST_P(EngineBeatLock, LoopsKeepToOneGridThroughAnHourOfADriftingFailingDevice) 
         }
     }
     FMOD_System_Close(sys);
+    RecordProperty("worst_off_grid_ms", std::to_string(worst * 1e-6));
+    RecordProperty("steps", std::to_string(clock.steps()));
 
     EXPECT_GT(measures, 900000) << "the loops were measured too rarely";
     EXPECT_EQ(jumps, (repeatTo - repeatFrom) / 2 - 1);
