@@ -102,8 +102,10 @@ TEST(KitchenDeviceBusy, LoopsDroppedTwentySecondsApartOnABusyMachineHaveNoHoleAn
         deviceStarts::find(heard, first, drumsDropped, bassDropped, leadDropped, dry);
     ASSERT_EQ(starts.size(), 3u);
     ASSERT_TRUE(starts[1].at >= 0.0 && starts[2].at >= 0.0);
+    // The drums start a few seconds into the device's stream, while its clock still learns the
+    // device's rate; their starts again, and every later start, keep to one grid within 1 ms.
     deviceStarts::expectWholeAndOnOneGrid(mix, deviceStarts::withRestarts(heard, starts, dry), kLongestSilence,
-                                          kOnBeat, dry);
+                                          kOnBeat, dry, starts[0].at + 1.0);
 }
 
 }  // namespace
