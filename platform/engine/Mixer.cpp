@@ -142,13 +142,6 @@ void Mixer::startFade(const Voice& voice) {
     rampTo(v, rampFrames_);
 }
 
-// Jumping would click: the old place fades out while the new one fades in.
-void Mixer::crossFade(Voice& v) {
-    if (silent(v)) return;
-    startFade(v);
-    fadeIn(v, rampFrames_);
-}
-
 void Mixer::rampTo(Voice& v, int frames) {
     v.rampLeft = frames;
     for (int c = 0; c < 2; ++c) v.gainStep[c] = (v.target[c] - v.gain[c]) / float(frames);
@@ -241,12 +234,16 @@ void Mixer::apply(const MixCommand& c, uint64_t late) {
         case MixCommand::Frequency:
             // A sounding voice's timeline goes on from here at the new rate; one still to
             // start keeps the moment it starts at.
-            if (onTimeline(*v)) anchor(*v, momentOf(rendered_), v->pos);
+            if (v->anchored && !v->held && !v->timed && v->startAt <= rendered_) anchor(*v, momentOf(rendered_), v->pos);
             v->step = double(c.frequency) / mixRate_;
             break;
         case MixCommand::Loop: v->loop = c.loop; break;
         case MixCommand::Position:
-            crossFade(*v);
+            // Jumping would click: the old place fades out while the new one fades in.
+            if (!silent(*v)) {
+                startFade(*v);
+                fadeIn(*v, rampFrames_);
+            }
             v->pos = c.position;
             advance(*v, late);
             if (c.at != 0)
@@ -345,11 +342,6 @@ void Mixer::skipTo(int64_t blockTime) {
     rendered_ += uint64_t(double(blockTime - expected) * mixRate_ / 1e9);
 }
 
-// Sounding, or past its start, on a timeline of its own.
-bool Mixer::onTimeline(const Voice& v) const {
-    return v.anchored && !v.held && !v.timed && v.startAt <= rendered_;
-}
-
 int64_t Mixer::momentOf(uint64_t frame) const {
     return refTime_ + int64_t(std::llround((double(frame) - double(refFrame_)) * 1e9 / mixRate_));
 }
@@ -378,7 +370,10 @@ void Mixer::lock(Voice& v) {
     }
     const double errorNs = error / rate * 1e9;
     if (std::fabs(errorNs) > double(kLockJumpNs)) {
-        crossFade(v);
+        if (!silent(v)) {
+            startFade(v);
+            fadeIn(v, rampFrames_);
+        }
         v.pos = target;  // past the end of a sound played once, it ends there
         v.trim = 0.0;
         return;
@@ -395,7 +390,7 @@ void Mixer::render(float* out, unsigned frames, int64_t blockTime) {
     applyCommands();
     for (int s = 0; s < channelCount_; ++s) {
         Voice& v = voices_[s];
-        if (v.active && !v.paused && onTimeline(v)) lock(v);
+        if (v.active && v.anchored && !v.held && !v.timed && !v.paused && v.startAt <= rendered_) lock(v);
     }
     Lowpass* filters[kUnitsPerChannel];
     while (frames > 0) {

@@ -110,12 +110,10 @@ private:
     void skipTo(int64_t blockTime);
     int64_t momentOf(uint64_t frame) const;
     void anchor(Voice& voice, int64_t moment, double pos);
-    bool onTimeline(const Voice& voice) const;
     void lock(Voice& voice);
     static void advance(Voice& voice, uint64_t frames);
     Voice* voiceOf(const MixCommand& c);
     void startFade(const Voice& voice);
-    void crossFade(Voice& voice);
     void retarget(Voice& voice);
     // Gains move to their targets over the frames; fadeIn starts them from silence.
     static void rampTo(Voice& voice, int frames);
